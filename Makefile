@@ -1,0 +1,23 @@
+# The two commands of the README, and the other entry points. Each target does its own
+# set-up first, so it works on a fresh Debian machine.
+.PHONY: all setup build run test dos clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+build: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+run: build
+	build/bin/intro
+
+test: setup
+	cmake --preset test >/dev/null
+	cmake --build --preset test
+	ctest --preset test
+
+clean:
+	rm -rf build out

@@ -1,0 +1,92 @@
+// The machine as the Parts see it: an IBM PC compatible in real mode.
+//
+// Every Part reaches the hardware through these calls and nothing else. Two platforms
+// implement them and the choice is made at link time:
+//   platform/dos   the real thing: inline asm for in/out, cli/sti, int 10h/1Ah/21h
+//   platform/host  a deterministic virtual PC (clock, PIT, PIC, BIOS, VGA, VESA, OPL2)
+// There are no virtual calls and no state behind this header that the Parts could see.
+//
+// Only <stdint.h> is included: the Parts compile for the 16-bit DOS target, freestanding.
+#pragma once
+
+#include <stdint.h>
+
+// ---- I/O ports ---------------------------------------------------------------------------
+
+uint8_t port_in8(uint16_t port);
+void port_out8(uint16_t port, uint8_t value);
+uint16_t port_in16(uint16_t port);
+void port_out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
+
+// ---- Interrupt flag -----------------------------------------------------------------------
+
+void interrupts_disable();  // cli
+void interrupts_enable();   // sti
+
+// ---- Real-mode memory ---------------------------------------------------------------------
+// The 1 MiB address space as segment:offset. The Parts use it for the interrupt vector
+// table (segment 0) and for blocks that live outside the program's data segment.
+
+struct FarPointer {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+uint8_t far_read8(uint16_t segment, uint16_t offset);
+uint16_t far_read16(uint16_t segment, uint16_t offset);
+void far_write16(uint16_t segment, uint16_t offset, uint16_t value);
+
+// ---- BIOS time of day: INT 1Ah AH=00h -----------------------------------------------------
+
+struct BiosTicks {
+    uint16_t high;     // CX
+    uint16_t low;      // DX
+    uint8_t midnight;  // AL: nonzero once after the count passed midnight
+};
+
+BiosTicks bios_read_ticks();
+
+// ---- Video services -----------------------------------------------------------------------
+
+// The 256 DAC entries in index order, red, green, blue, 6 bits each (0..63).
+struct Palette {
+    uint8_t rgb[768];
+};
+
+void dac_read_all(Palette& destination);     // 0 -> 0x3C7, 768 reads of 0x3C9
+void dac_write_all(const Palette& source);   // 0 -> 0x3C8, 768 writes to 0x3C9
+void hide_text_cursor();                     // word 0x100A -> 0x3D4 (cursor start 0x10)
+// INT 10h AX=1100h: ES:BP = glyphs, CX = count, DX = first code, BL = block, BH = bytes a glyph.
+void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, uint8_t block,
+                    uint8_t bytes_per_glyph);
+void set_cursor_position(uint8_t row, uint8_t column);  // INT 10h AH=02h, page 0
+void set_graphics_mode(uint16_t mode);                  // INT 10h AX=4F02h, BX = mode
+void set_window_position(uint16_t position);            // INT 10h AX=4F05h, window A, 64 KiB units
+void set_text_mode(uint8_t mode);                       // INT 10h AH=00h, AL = mode
+
+// One byte of VIDEO_WINDOW, the 64 KiB window at segment 0xA000.
+void video_store(uint16_t offset, uint8_t value);
+
+// ---- DOS: INT 21h -------------------------------------------------------------------------
+
+void dos_put_char(uint8_t c);          // AH=02h, DL = c
+void dos_put_string(const char* text); // AH=09h, DS:DX = text ended by '$'
+[[noreturn]] void dos_exit(uint8_t code);  // AH=4Ch, AL = code
+
+// ---- Embedded blocks outside the data segment ---------------------------------------------
+
+// The PictureStream is too large to sit beside code and data in the program's one 64 KiB
+// segment; it has a segment of its own and is read with far_read8.
+uint16_t picture_stream_segment();
+
+// ---- The IRQ0 entry -----------------------------------------------------------------------
+
+// The far address to put into vector 8. The entry saves the interrupted flow's whole state,
+// calls timer_isr() with interrupts disabled, and then either continues at old_timer_vector
+// exactly as if IRQ0 had invoked that handler (timer_isr returned true) or returns from the
+// interrupt (false; timer_isr has sent the end-of-interrupt itself).
+FarPointer timer_entry_address();
+
+// Supplied by the music timer.
+bool timer_isr();
+extern FarPointer old_timer_vector;
