@@ -21,3 +21,8 @@ test: setup
 
 clean:
 	rm -rf build out
+
+# The tune: compile the score into the embedded module (commit both).
+.PHONY: tune
+tune: build
+	build/bin/radc assets/music/theme.score -o assets/blocks/rad_module.rad
