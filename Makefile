@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run test dos clean
+.PHONY: all setup build run test dos clean blocks contact-sheets
 
 all: build
 
@@ -18,6 +18,11 @@ test: setup
 	cmake --preset test >/dev/null
 	cmake --build --preset test
 	ctest --preset test
+
+# Rebuild the committed blocks in assets/blocks from their sources; draw them for review.
+blocks contact-sheets: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target $(subst -,_,$@)
 
 clean:
 	rm -rf build out
