@@ -26,3 +26,8 @@ blocks contact-sheets: setup
 
 clean:
 	rm -rf build out
+
+# The tune: compile the score into the embedded module (commit both).
+.PHONY: tune
+tune: build
+	build/bin/radc assets/music/theme.score -o assets/blocks/rad_module.rad
