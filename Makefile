@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run test dos dosbox clean
+.PHONY: all setup build run test dos dosbox clean blocks contact-sheets
 
 all: build
 
@@ -28,5 +28,15 @@ dos: setup
 dosbox: dos
 	python3 tests/e2e/play.py build/dos/INTRO.EXE
 
+# Rebuild the committed blocks in assets/blocks from their sources; draw them for review.
+blocks contact-sheets: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target $(subst -,_,$@)
+
 clean:
 	rm -rf build out
+
+# The tune: compile the score into the embedded module (commit both).
+.PHONY: tune
+tune: build
+	build/bin/radc assets/music/theme.score -o assets/blocks/rad_module.rad

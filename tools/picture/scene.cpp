@@ -1,0 +1,425 @@
+#include "tools/picture/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tools/glyphsheet/sheet_colours.h"
+#include "tools/picture/canvas.h"
+
+namespace {
+
+// Palette plan. Colours that stand alone as single pixels sit below 0xC0, where a lone pixel
+// costs one byte; the long bands of sky and sun sit above it.
+constexpr uint8_t BLACK = 0;
+constexpr uint8_t OUTLINE = 1;
+constexpr uint8_t SHADOW = 2;
+constexpr uint8_t BEVEL_LIGHT = 3;
+constexpr uint8_t PANEL = 4;
+constexpr uint8_t BEVEL_DARK = 5;
+constexpr uint8_t TITLE_INK = 6;
+constexpr uint8_t BUTTON = 7;
+constexpr uint8_t WHITE = 8;
+constexpr uint8_t HILL_FAR = 84, HILL_FAR_RIM = 85, HILL_NEAR = 86, HILL_NEAR_RIM = 87;
+constexpr uint8_t HAZE = 88;
+constexpr uint8_t FLOOR_FIRST = 90, FLOOR_STEPS = 10;  // 90-99, from the horizon down
+constexpr uint8_t STAR = 100;                          // 0x64: lone stars and star pairs
+constexpr uint8_t STAR_DIM = 151;
+constexpr uint8_t CHROME_FIRST = 101, CHROME_STEPS = 24;  // 101-124, top of the logo down
+constexpr uint8_t GRID_FIRST = 125, GRID_STEPS = 16;      // 125-140, far to near
+constexpr uint8_t TITLE_FIRST = 141, TITLE_STEPS = 10;    // 141-150, left to right
+constexpr uint8_t SIGNATURE = 152;
+constexpr uint8_t SKY_FIRST = 0xC0, SKY_STEPS = 36;  // 192-227, top down
+constexpr uint8_t SUN_FIRST = 0xE4, SUN_STEPS = 20;  // 228-247, top down
+
+constexpr int HORIZON = 300;
+
+struct Stop {
+    double at;
+    Rgb rgb;
+};
+
+Rgb blend(const std::vector<Stop>& stops, double t)
+{
+    if (t <= stops.front().at)
+        return stops.front().rgb;
+    for (size_t i = 1; i < stops.size(); ++i) {
+        if (t <= stops[i].at) {
+            const double u = (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at);
+            const Rgb a = stops[i - 1].rgb, b = stops[i].rgb;
+            return {uint8_t(std::lround(a.r + (b.r - a.r) * u)),
+                    uint8_t(std::lround(a.g + (b.g - a.g) * u)),
+                    uint8_t(std::lround(a.b + (b.b - a.b) * u))};
+        }
+    }
+    return stops.back().rgb;
+}
+
+struct PaletteBuilder {
+    Palette8 palette{};
+    void set(int index, Rgb c)
+    {
+        palette[size_t(index) * 3] = c.r;
+        palette[size_t(index) * 3 + 1] = c.g;
+        palette[size_t(index) * 3 + 2] = c.b;
+    }
+    void ramp(int first, int steps, const std::vector<Stop>& stops)
+    {
+        for (int i = 0; i < steps; ++i)
+            set(first + i, blend(stops, steps == 1 ? 0 : double(i) / (steps - 1)));
+    }
+};
+
+Palette8 make_palette()
+{
+    PaletteBuilder p;
+    p.set(BLACK, {0, 0, 0});
+    p.set(OUTLINE, {14, 8, 38});
+    p.set(SHADOW, {24, 10, 48});
+    p.set(BEVEL_LIGHT, {214, 220, 240});
+    p.set(PANEL, {150, 156, 196});
+    p.set(BEVEL_DARK, {64, 60, 112});
+    p.set(TITLE_INK, {255, 244, 214});
+    p.set(BUTTON, {255, 112, 150});
+    p.set(WHITE, {255, 255, 255});
+    for (int level = 1; level <= SHEET_INK_LEVELS; ++level) {
+        p.set(SHEET_INK_FIRST + level - 1, sheet_ink_rgb(level));
+    }
+    p.set(HILL_FAR, {78, 28, 104});
+    p.set(HILL_FAR_RIM, {236, 110, 150});
+    p.set(HILL_NEAR, {38, 12, 66});
+    p.set(HILL_NEAR_RIM, {190, 70, 150});
+    p.set(HAZE, {255, 120, 200});
+    p.ramp(FLOOR_FIRST, FLOOR_STEPS, {{0, {70, 18, 96}}, {1, {14, 4, 34}}});
+    p.set(STAR, {232, 238, 255});
+    p.set(STAR_DIM, {140, 140, 210});
+    p.ramp(CHROME_FIRST, CHROME_STEPS,
+           {{0, {120, 200, 255}},
+            {0.42, {252, 254, 255}},
+            {0.5, {40, 30, 110}},
+            {0.62, {150, 60, 170}},
+            {0.85, {255, 150, 190}},
+            {1, {255, 236, 200}}});
+    p.ramp(GRID_FIRST, GRID_STEPS, {{0, {90, 70, 170}}, {1, {90, 246, 255}}});
+    p.ramp(TITLE_FIRST, TITLE_STEPS, {{0, {40, 24, 120}}, {1, {150, 60, 200}}});
+    p.set(SIGNATURE, {90, 246, 255});
+    p.ramp(SKY_FIRST, SKY_STEPS,
+           {{0, {10, 6, 36}},
+            {0.35, {48, 16, 92}},
+            {0.62, {140, 30, 120}},
+            {0.82, {236, 70, 110}},
+            {1, {255, 170, 90}}});
+    p.ramp(SUN_FIRST, SUN_STEPS,
+           {{0, {255, 248, 170}}, {0.5, {255, 170, 60}}, {1, {255, 60, 130}}});
+    return p.palette;
+}
+
+// --- sky, stars and sun ---------------------------------------------------------------------
+
+constexpr Point SUN_CENTRE{200, 292};
+constexpr double SUN_RADIUS = 118;
+
+int sky_band(int y)
+{
+    return std::min(SKY_STEPS - 1, y * SKY_STEPS / HORIZON);
+}
+
+void draw_sky(Canvas& c)
+{
+    c.paint(
+        0, 0, PICTURE_WIDTH - 1, HORIZON - 1, [](Point) { return true; },
+        [](int x, int y) {
+            // Two lighter rings of afterglow around the sun.
+            const double d = std::hypot(x + 0.5 - SUN_CENTRE.x, y + 0.5 - SUN_CENTRE.y);
+            const int glow = d < SUN_RADIUS + 16 ? 2 : d < SUN_RADIUS + 36 ? 1 : 0;
+            return uint8_t(SKY_FIRST + std::min(SKY_STEPS - 1, sky_band(y) + glow));
+        });
+}
+
+// A fixed scatter: the same stars every build.
+struct Lcg {
+    uint32_t state;
+    int next(int range)
+    {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % uint32_t(range));
+    }
+};
+
+void draw_stars(Canvas& c)
+{
+    Lcg rng{1994};
+    for (int i = 0; i < 170; ++i) {
+        const int x = rng.next(PICTURE_WIDTH), y = rng.next(200);
+        if (c.at(x, y) >= SKY_FIRST + 12)
+            continue;  // none low in the glow
+        c.set(x, y, i % 11 == 0 ? STAR : i % 3 == 0 ? STAR_DIM : STAR);
+        if (i % 17 == 0)
+            c.set(x + 1, y, STAR);  // a bright pair
+    }
+    // A few sparkles: a cross of dim arms round a bright centre.
+    constexpr Point SPARKLES[] = {{58, 40},   {372, 150}, {602, 30},
+                                  {470, 156}, {30, 176},  {560, 132}};
+    for (Point s : SPARKLES) {
+        const int x = int(s.x), y = int(s.y);
+        for (int d = 1; d <= 3; ++d) {
+            const uint8_t arm = d == 1 ? STAR : STAR_DIM;
+            c.set(x - d, y, arm);
+            c.set(x + d, y, arm);
+            c.set(x, y - d, arm);
+            c.set(x, y + d, arm);
+        }
+        c.set(x, y, STAR);
+    }
+}
+
+void draw_sun(Canvas& c)
+{
+    const int top = int(SUN_CENTRE.y - SUN_RADIUS);
+    c.paint(
+        int(SUN_CENTRE.x - SUN_RADIUS), top, int(SUN_CENTRE.x + SUN_RADIUS), HORIZON - 1,
+        [](Point p) {
+            if (std::hypot(p.x - SUN_CENTRE.x, p.y - SUN_CENTRE.y) > SUN_RADIUS)
+                return false;
+            // Slits across the lower half, wider as they near the horizon.
+            const int y = int(p.y);
+            if (y < 222)
+                return true;
+            const int k = (y - 222) / 12;
+            return (y - 222) % 12 >= 1 + k;
+        },
+        [top](int, int y) {
+            return uint8_t(SUN_FIRST +
+                           std::min(SUN_STEPS - 1, (y - top) * SUN_STEPS / int(SUN_RADIUS * 1.08)));
+        });
+}
+
+// --- hills ------------------------------------------------------------------------------------
+
+double ridge(const std::vector<Point>& points, double x)
+{
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (x <= points[i].x) {
+            const double u = (x - points[i - 1].x) / (points[i].x - points[i - 1].x);
+            return points[i - 1].y + (points[i].y - points[i - 1].y) * u;
+        }
+    }
+    return points.back().y;
+}
+
+void draw_hills(Canvas& c, const std::vector<Point>& points, uint8_t body, uint8_t rim)
+{
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+        const int top = int(std::lround(ridge(points, x + 0.5)));
+        for (int y = top; y < HORIZON; ++y)
+            c.set(x, y, y < top + 2 ? rim : body);
+    }
+}
+
+// --- floor ------------------------------------------------------------------------------------
+
+void draw_floor(Canvas& c)
+{
+    constexpr double DEPTH_SCALE = 1200;  // screen rows below the horizon = DEPTH_SCALE / z
+    constexpr double SPREAD = 0.3556;     // lines one unit apart are 64 pixels apart at the bottom
+    for (int y = HORIZON; y < PICTURE_HEIGHT; ++y) {
+        const int below = y - HORIZON;
+        const uint8_t base =
+            uint8_t(FLOOR_FIRST + below * FLOOR_STEPS / (PICTURE_HEIGHT - HORIZON));
+        const uint8_t line = uint8_t(GRID_FIRST + below * GRID_STEPS / (PICTURE_HEIGHT - HORIZON));
+        if (below < 9) {  // the haze where the grid runs too close to draw
+            c.rect(0, y, PICTURE_WIDTH - 1, y,
+                   below < 2   ? HAZE
+                   : below < 5 ? GRID_FIRST + 3
+                               : base);
+            continue;
+        }
+        // Cross lines at depths growing by a fixed ratio; a row is on one if it holds a depth.
+        const double z_top = DEPTH_SCALE / (below - 0.0), z_bottom = DEPTH_SCALE / (below + 1.0);
+        bool cross = false;
+        for (double z = 6.2; z < 200; z *= 1.2) {
+            const double thickness = below > 120 ? 2 : 1;
+            const double row = DEPTH_SCALE / z;
+            if (row >= below && row < below + thickness)
+                cross = true;
+        }
+        (void)z_top;
+        (void)z_bottom;
+        c.rect(0, y, PICTURE_WIDTH - 1, y, cross ? line : base);
+        if (cross)
+            continue;
+        const double spacing = SPREAD * below;
+        const int width = 1 + below / 70;
+        for (int k = -14; k <= 14; ++k) {
+            const int x = int(std::floor(320 + k * spacing - width / 2.0));
+            for (int w = 0; w < width; ++w)
+                c.set(x + w, y, line);
+        }
+    }
+}
+
+// --- logo ---------------------------------------------------------------------------------------
+
+using Stroke = std::vector<Point>;  // a polyline in a unit box, y down
+
+std::vector<Stroke> letter(char ch)
+{
+    switch (ch) {
+        case 'H':
+            return {{{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}, {{0, 0.5}, {1, 0.5}}};
+        case 'A':
+            return {{{0, 1}, {0, 0.3}, {0.3, 0}, {0.7, 0}, {1, 0.3}, {1, 1}},
+                    {{0, 0.56}, {1, 0.56}}};
+        case 'L':
+            return {{{0, 0}, {0, 1}, {0.95, 1}}};
+        case 'V':
+            return {{{0, 0}, {0, 0.6}, {0.5, 1}, {1, 0.6}, {1, 0}}};
+        case 'O':
+            return {{{0.3, 0},
+                     {0.7, 0},
+                     {1, 0.3},
+                     {1, 0.7},
+                     {0.7, 1},
+                     {0.3, 1},
+                     {0, 0.7},
+                     {0, 0.3},
+                     {0.3, 0}}};
+        case 'M':
+            return {{{0, 1}, {0, 0}, {0.5, 0.45}, {1, 0}, {1, 1}}};
+        default:
+            return {};
+    }
+}
+
+void draw_logo(Canvas& c)
+{
+    constexpr char TEXT[] = "HALVOMA";
+    constexpr double LEFT = 58, TOP = 30, WIDTH = 58, HEIGHT = 78, GAP = 16, SLANT = 0.18;
+    constexpr double STROKE = 7.5, OUTLINE_WIDTH = 2.5, SHADOW_SHIFT = 6;
+    std::vector<std::pair<Point, Point>> segments;
+    for (int i = 0; TEXT[i]; ++i) {
+        const double left = LEFT + i * (WIDTH + GAP);
+        for (const Stroke& s : letter(TEXT[i])) {
+            for (size_t j = 1; j < s.size(); ++j) {
+                const auto place = [&](Point u) {
+                    const double y = TOP + u.y * HEIGHT;
+                    return Point{left + u.x * WIDTH + (TOP + HEIGHT - y) * SLANT, y};
+                };
+                segments.push_back({place(s[j - 1]), place(s[j])});
+            }
+        }
+    }
+    const auto near = [&](Point p, double r) {
+        for (const auto& s : segments) {
+            if (distance_to_segment(p, s.first, s.second) <= r)
+                return true;
+        }
+        return false;
+    };
+    const int x0 = 30, x1 = 620, y0 = 10, y1 = 130;
+    c.paint(
+        x0, y0, x1, y1,
+        [&](Point p) {
+            return near({p.x - SHADOW_SHIFT, p.y - SHADOW_SHIFT}, STROKE + OUTLINE_WIDTH);
+        },
+        [](int, int) { return SHADOW; });
+    c.paint(
+        x0, y0, x1, y1, [&](Point p) { return near(p, STROKE + OUTLINE_WIDTH); },
+        [](int, int) { return OUTLINE; });
+    c.paint(
+        x0, y0, x1, y1, [&](Point p) { return near(p, STROKE); },
+        [](int, int y) {
+            const double t = (y + 0.5 - (TOP - STROKE)) / (HEIGHT + 2 * STROKE);
+            return uint8_t(CHROME_FIRST + std::clamp(int(t * CHROME_STEPS), 0, CHROME_STEPS - 1));
+        });
+}
+
+// --- the window -------------------------------------------------------------------------------
+
+void draw_text(Canvas& c, const Font& font, const std::string& text, int x, int y, int scale,
+               uint8_t colour)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t code = uint8_t(text[i]);
+        for (int row = 0; row < GLYPH_ROWS; ++row) {
+            const uint8_t bits = font[code * GLYPH_ROWS + row];
+            for (int col = 0; col < 8; ++col) {
+                if (bits & (0x80 >> col)) {
+                    c.rect(x + int(i) * 8 * scale + col * scale, y + row * scale,
+                           x + int(i) * 8 * scale + col * scale + scale - 1,
+                           y + row * scale + scale - 1, colour);
+                }
+            }
+        }
+    }
+}
+
+void draw_window(Canvas& c, const Font& font)
+{
+    constexpr int L = 404, T = 186, R = 639, B = 253;
+    c.rect(L + 6, B + 1, R, B + 6, SHADOW);
+    c.rect(L, T, R, B, OUTLINE);
+    c.rect(L + 1, T + 1, R - 1, B - 2, BEVEL_LIGHT);
+    c.rect(L + 3, T + 3, R - 1, B - 2, BEVEL_DARK);
+    c.rect(L + 3, T + 3, R - 3, B - 4, PANEL);
+    // Title bar, shaded left to right.
+    c.paint(
+        L + 4, 190, R - 4, 205, [](Point) { return true; },
+        [](int x, int) {
+            return uint8_t(TITLE_FIRST + (x - (L + 4)) * TITLE_STEPS / (R - L - 7));
+        });
+    draw_text(c, font, "halvoma 12", L + 8, 190, 1, TITLE_INK);
+    for (int button = 0; button < 2; ++button) {
+        const int bx = R - 26 + button * 11;
+        c.rect(bx, 193, bx + 7, 202, OUTLINE);
+        c.rect(bx + 1, 194, bx + 6, 201, button == 0 ? BEVEL_LIGHT : BUTTON);
+    }
+    // The sunken pane.
+    c.rect(BOX_LEFT - 1, BOX_TOP - 1, BOX_RIGHT + 1, BOX_BOTTOM + 1, BEVEL_LIGHT);
+    c.rect(BOX_LEFT - 1, BOX_TOP - 1, BOX_RIGHT, BOX_BOTTOM, BEVEL_DARK);
+    c.rect(BOX_LEFT, BOX_TOP, BOX_RIGHT, BOX_BOTTOM, BOX_COLOUR);
+}
+
+}  // namespace
+
+Picture draw_scene(const Font& text_font)
+{
+    Canvas c;
+    draw_sky(c);
+    draw_stars(c);
+    draw_sun(c);
+    draw_hills(c,
+               {{0, 196},
+                {40, 214},
+                {90, 236},
+                {150, 262},
+                {210, 252},
+                {250, 268},
+                {330, 240},
+                {390, 206},
+                {450, 226},
+                {520, 190},
+                {600, 214},
+                {640, 204}},
+               HILL_FAR, HILL_FAR_RIM);
+    draw_hills(c,
+               {{0, 250},
+                {30, 258},
+                {80, 280},
+                {130, 288},
+                {190, 292},
+                {260, 284},
+                {320, 270},
+                {370, 256},
+                {420, 268},
+                {480, 246},
+                {560, 262},
+                {640, 240}},
+               HILL_NEAR, HILL_NEAR_RIM);
+    draw_floor(c);
+    draw_logo(c);
+    draw_window(c, text_font);
+    draw_text(c, text_font, "a drelm production", 20, 452, 1, SIGNATURE);
+    return {c.pixels, make_palette()};
+}
