@@ -1,26 +1,55 @@
 #include "tools/fontc/font_source.h"
 
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
 
-// A block starts with "= c1 c2 ..." (hex codes, one for each glyph drawn side by side), followed
-// by 16 rows; each row holds one 8-character cell per code, cells one space apart.
-// "box-graphics" on a line of its own asks for the generated line and block graphics; ';' starts
-// a comment line. Rows are recognised by their place after the header, never by their content.
+using Glyph = std::array<uint8_t, GLYPH_ROWS>;
+
+// A glyph code in two hex digits, or -1.
+int parse_code(const std::string& word)
+{
+    if (word.size() != 2 || !std::isxdigit(uint8_t(word[0])) || !std::isxdigit(uint8_t(word[1]))) {
+        return -1;
+    }
+    return std::stoi(word, nullptr, 16);
+}
+
+struct Compose {
+    std::string where;
+    int code;
+    std::vector<std::string> parts;  // glyph codes in hex, or names of blocks
+};
+
+struct Build {
+    Font font{};
+    std::array<bool, GLYPH_COUNT> defined{};
+    std::map<std::string, Glyph> named;
+    std::vector<Compose> composes;
+    bool box_graphics = false;
+};
+
+// A block starts with "= c1 c2 ..." (hex codes, or names of marks and bases, one for each glyph
+// drawn side by side), followed by 16 rows; each row holds one 8-character cell per glyph, cells
+// one space apart. "compose CODE PART..." makes a glyph of the union of the parts;
+// "box-graphics" asks for the generated line and block graphics; ';' starts a comment line.
+// Rows are recognised by their place after the header, never by their content.
 struct Parser {
     const FontSource& source;
-    Font& font;
-    std::array<bool, GLYPH_COUNT>& defined;
-    std::vector<std::string> lines;
+    Build& build;
+    std::vector<std::string> lines{};
     size_t at = 0;
 
     [[noreturn]] void fail(size_t line, const std::string& what) const
     {
-        throw std::runtime_error(source.name + ":" + std::to_string(line + 1) + ": " + what);
+        throw std::runtime_error(where(line) + ": " + what);
     }
+
+    std::string where(size_t line) const { return source.name + ":" + std::to_string(line + 1); }
 
     void run()
     {
@@ -35,60 +64,89 @@ struct Parser {
             if (line.empty() || line[0] == ';') {
                 ++at;
             } else if (line == "box-graphics") {
-                draw_box_graphics(font, defined);
+                build.box_graphics = true;
+                ++at;
+            } else if (line.rfind("compose ", 0) == 0) {
+                compose(line);
                 ++at;
             } else if (line[0] == '=') {
                 block();
             } else {
-                fail(at, "expected a '= codes' header, 'box-graphics' or a ';' comment");
+                fail(at, "expected a '= codes' header, 'compose', 'box-graphics' or a ';' comment");
             }
         }
+    }
+
+    void claim(size_t line, const std::string& word)
+    {
+        const int code = parse_code(word);
+        if (code >= 0) {
+            if (build.defined[code])
+                fail(line, "glyph " + word + " drawn twice");
+            build.defined[code] = true;
+        } else if (!std::isalpha(uint8_t(word[0]))) {
+            fail(line, "bad glyph code '" + word + "'");
+        } else if (build.named.count(word)) {
+            fail(line, "block '" + word + "' drawn twice");
+        }
+    }
+
+    void compose(const std::string& line)
+    {
+        std::istringstream words(line.substr(8));
+        std::string code;
+        words >> code;
+        Compose c{where(at), parse_code(code), {}};
+        if (c.code < 0)
+            fail(at, "bad glyph code '" + code + "'");
+        for (std::string part; words >> part;)
+            c.parts.push_back(part);
+        if (c.parts.empty())
+            fail(at, "compose names no parts");
+        claim(at, code);
+        build.composes.push_back(c);
     }
 
     void block()
     {
         const size_t header = at++;
-        std::istringstream codes(lines[header].substr(1));
-        std::vector<int> block_codes;
-        for (std::string word; codes >> word;) {
-            size_t used = 0;
-            int code = -1;
-            try {
-                code = std::stoi(word, &used, 16);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used != word.size() || code < 0 || code >= GLYPH_COUNT) {
-                fail(header, "bad glyph code '" + word + "'");
-            }
-            if (defined[code])
-                fail(header, "glyph " + word + " drawn twice");
-            defined[code] = true;
-            block_codes.push_back(code);
+        std::istringstream header_words(lines[header].substr(1));
+        std::vector<std::string> names;
+        for (std::string word; header_words >> word;) {
+            claim(header, word);
+            names.push_back(word);
         }
-        if (block_codes.empty())
+        if (names.empty())
             fail(header, "a header names no glyph");
+        std::vector<Glyph> glyphs(names.size(), Glyph{});
+        const size_t width = names.size() * 9 - 1;
         for (int row = 0; row < GLYPH_ROWS; ++row, ++at) {
             if (at >= lines.size())
                 fail(at, "the block ends before its 16th row");
             const std::string& line = lines[at];
-            const size_t width = block_codes.size() * 9 - 1;
             if (line.size() != width) {
                 fail(at, "a row must be " + std::to_string(width) + " characters wide");
             }
-            for (size_t cell = 0; cell < block_codes.size(); ++cell) {
-                uint8_t bits = 0;
+            for (size_t cell = 0; cell < names.size(); ++cell) {
                 for (int x = 0; x < 8; ++x) {
                     const char c = line[cell * 9 + x];
                     if (c != '.' && c != '#')
                         fail(at, "pixels are '.' or '#'");
                     if (c == '#')
-                        bits |= uint8_t(0x80 >> x);
+                        glyphs[cell][row] |= uint8_t(0x80 >> x);
                 }
-                if (cell + 1 < block_codes.size() && line[cell * 9 + 8] != ' ') {
+                if (cell + 1 < names.size() && line[cell * 9 + 8] != ' ') {
                     fail(at, "cells are one space apart");
                 }
-                font[block_codes[cell] * GLYPH_ROWS + row] = bits;
+            }
+        }
+        for (size_t cell = 0; cell < names.size(); ++cell) {
+            const int code = parse_code(names[cell]);
+            if (code >= 0) {
+                std::copy(glyphs[cell].begin(), glyphs[cell].end(),
+                          build.font.begin() + code * GLYPH_ROWS);
+            } else {
+                build.named[names[cell]] = glyphs[cell];
             }
         }
     }
@@ -106,20 +164,46 @@ std::string read_file(const std::string& path)
 
 }  // namespace
 
-Font build_font(const std::vector<FontSource>& sources)
+Font build_font(const std::vector<FontSource>& sources, bool bold)
 {
-    Font font{};
-    std::array<bool, GLYPH_COUNT> defined{};
-    for (const FontSource& source : sources) {
-        Parser{source, font, defined, {}, 0}.run();
+    Build build;
+    for (const FontSource& source : sources)
+        Parser{source, build}.run();
+    for (const Compose& c : build.composes) {
+        for (const std::string& part : c.parts) {
+            const int code = parse_code(part);
+            Glyph glyph{};
+            if (code >= 0) {
+                if (!build.defined[code]) {
+                    throw std::runtime_error(c.where + ": glyph " + part + " is not drawn");
+                }
+                std::copy(build.font.begin() + code * GLYPH_ROWS,
+                          build.font.begin() + (code + 1) * GLYPH_ROWS, glyph.begin());
+            } else {
+                const auto found = build.named.find(part);
+                if (found == build.named.end()) {
+                    throw std::runtime_error(c.where + ": no block named '" + part + "'");
+                }
+                glyph = found->second;
+            }
+            for (int row = 0; row < GLYPH_ROWS; ++row)
+                build.font[c.code * GLYPH_ROWS + row] |= glyph[row];
+        }
     }
-    return font;
+    if (bold) {
+        // Each pixel is doubled to the right, unless that would close a one-pixel gap.
+        for (uint8_t& row : build.font)
+            row = uint8_t(row | (row >> 1 & ~(row << 1)));
+    }
+    if (build.box_graphics)
+        draw_box_graphics(build.font, build.defined);
+    return build.font;
 }
 
-Font build_font_from_files(const std::vector<std::string>& paths)
+Font build_font_from_files(const std::vector<std::string>& paths, bool bold)
 {
     std::vector<FontSource> sources;
     for (const std::string& path : paths)
         sources.push_back({path, read_file(path)});
-    return build_font(sources);
+    return build_font(sources, bold);
 }

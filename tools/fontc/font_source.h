@@ -17,11 +17,16 @@ struct FontSource {
 };
 
 // Builds the font from its sources, in order. A glyph may be defined once only; codes no source
-// draws stay blank. Throws std::runtime_error naming the source and line of a fault.
-Font build_font(const std::vector<FontSource>& sources);
+// draws stay blank. Named blocks are marks and bases for "compose" lines, which are joined once
+// every source is read, so a shared source can put accents on each font's own letters. With
+// `bold`, every drawn and composed glyph is widened by one pixel to the right where that closes
+// no gap, the way the 1-pixel designs of a ROM face are thickened for a CRT; the line and block
+// graphics are not.
+// Throws std::runtime_error naming the source and line of a fault.
+Font build_font(const std::vector<FontSource>& sources, bool bold = false);
 
 // Reads the named files and builds the font from them.
-Font build_font_from_files(const std::vector<std::string>& paths);
+Font build_font_from_files(const std::vector<std::string>& paths, bool bold = false);
 
 // The code page 437 line and block graphics, 0xB0 to 0xDF, worked out from which arms of a
 // cell each glyph joins and whether they are single or double lines.

@@ -1,0 +1,33 @@
+#include "display/credits_screen.h"
+
+#include "assets/assets.h"
+#include "platform/pc.h"
+
+namespace {
+
+// Codes 0 to 254: code 255 keeps the glyph that the character generator already holds,
+// and the font's own last glyph is never loaded.
+constexpr uint16_t LOADED_GLYPHS = 255;
+constexpr uint16_t FIRST_CODE = 0;
+constexpr uint8_t FONT_BLOCK = 0;
+constexpr uint8_t BYTES_PER_GLYPH = 16;
+
+// Code 0 is blank in the TextFont. One output per cell of the 80 x 25 screen blanks it
+// wherever the cursor stood: past the bottom row DOS scrolls a blank row in.
+constexpr uint16_t SCREEN_CELLS = 80 * 25;
+constexpr uint8_t BLANK_CODE = 0;
+
+constexpr uint8_t MESSAGE_ROW = 10;
+constexpr uint8_t MESSAGE_COLUMN = 20;
+
+}  // namespace
+
+void show_credits()
+{
+    load_text_font(TextFont, LOADED_GLYPHS, FIRST_CODE, FONT_BLOCK, BYTES_PER_GLYPH);
+    for (uint16_t cell = 0; cell < SCREEN_CELLS; ++cell) {
+        dos_put_char(BLANK_CODE);
+    }
+    set_cursor_position(MESSAGE_ROW, MESSAGE_COLUMN);
+    dos_put_string(reinterpret_cast<const char*>(CreditsMessage));
+}

@@ -1,0 +1,3 @@
+#include "intro/intro.h"
+
+uint16_t pass_count;

@@ -1,0 +1,25 @@
+// The two ROMs of the YM3812, regenerated from the formulas that reproduce the die contents
+// bit for bit, and the small constant tables of the phase and envelope generators.
+#pragma once
+
+#include <cstdint>
+
+struct Opl2Tables {
+    // Quarter-wave log-sine: attenuation of sin((x + 0.5) * pi / 512) in 1/256 octave units.
+    uint16_t log_sine[256];
+    // Fractional part of 2^(x / 256), ten bits. The chip stores it in reverse order.
+    uint16_t exponent[256];
+    // (1024 + exponent[255 - x]) * 2: the doubled mantissa an attenuation's low byte selects.
+    uint16_t mantissa[256];
+};
+
+// Built on first use, then constant.
+const Opl2Tables& opl2_tables();
+
+// Doubled frequency multiple of register 20h-35h bits 0-3 (factor 1/2 stored as 1).
+constexpr uint8_t OPL2_MULTIPLIER_X2[16] = {1,  2,  4,  6,  8,  10, 12, 14,
+                                            16, 18, 20, 20, 24, 24, 30, 30};
+
+// Key scale level ROM, indexed by F-number bits 9-6.
+constexpr uint8_t OPL2_KEY_SCALE_LEVEL[16] = {0,  32, 40, 45, 48, 51, 53, 55,
+                                              56, 58, 59, 60, 61, 62, 63, 64};

@@ -1,0 +1,438 @@
+#include "tools/radc/rad_figures.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace radc {
+namespace {
+
+constexpr uint16_t NOTE_FNUMS[13] = {0, 363, 385, 408, 432, 458, 485, 514, 544, 577, 611, 647, 686};
+
+struct Bytes {
+    const std::vector<uint8_t>& m;
+    uint8_t at(size_t i) const
+    {
+        if (i >= m.size())
+            throw std::runtime_error("offset " + std::to_string(i) + " is outside the module");
+        return m[i];
+    }
+    uint16_t word(size_t i) const { return static_cast<uint16_t>(at(i) | at(i + 1) << 8); }
+};
+
+// Size of the note record at i: 3 bytes, 4 when the effect field is not 0.
+size_t record_size(const Bytes& b, size_t i)
+{
+    return (b.at(i + 2) & 0x0F) ? 4 : 3;
+}
+
+void walk_patterns(const Bytes& b, Figures& f)
+{
+    f.min_records_per_line = 1 << 30;
+    size_t expected_start = f.pattern_table + 64;
+    size_t end = expected_start;
+    for (int p = 0; p < 32; ++p) {
+        f.last_flag_line[p] = -1;
+        size_t i = f.pattern_offsets[p];
+        if (i == 0)
+            continue;
+        if (i != expected_start)
+            f.patterns_back_to_back = false;
+        const size_t start = i;
+        int speed_channel = -2;
+        int previous_line = -1;
+        for (bool last_line = false; !last_line;) {
+            uint8_t line_byte = b.at(i++);
+            int line = line_byte & 0x7F;
+            last_line = line_byte & 0x80;
+            if (line <= previous_line || line > 63)
+                f.lines_ascending = false;
+            previous_line = line;
+            ++f.line_records[p];
+            if (last_line)
+                f.last_flag_line[p] = line;
+            int records = 0;
+            int speed_records = 0;
+            for (bool last_note = false; !last_note;) {
+                uint8_t channel_byte = b.at(i);
+                uint8_t note_byte = b.at(i + 1);
+                uint8_t command = b.at(i + 2);
+                int effect = command & 0x0F;
+                uint8_t parameter = effect ? b.at(i + 3) : 0;
+                int channel = channel_byte & 0x0F;
+                last_note = channel_byte & 0x80;
+                i += record_size(b, i);
+                ++records;
+                NotePlace place{p, line, channel, note_byte, command, parameter};
+                if (f.line_records[p] == 1 && records == 1 && !f.order.empty() && p == f.order[0]) {
+                    f.first_record = place;
+                }
+                f.channels_used |= static_cast<uint16_t>(1 << channel);
+                int note = note_byte & 0x0F;
+                int instrument = note_byte ? (note_byte >> 7) << 4 | command >> 4 : 0;
+                if (note_byte == 0) {
+                    ++f.effect_only;
+                } else {
+                    f.notes_used |= static_cast<uint16_t>(1 << note);
+                    if (note >= 1 && note <= 12)
+                        f.octaves_used |= static_cast<uint16_t>(1 << ((note_byte >> 4) & 7));
+                    if (instrument) {
+                        ++f.note_and_instrument;
+                    } else if (note == 15) {
+                        ++f.key_off_without_instrument;
+                    } else {
+                        ++f.note_without_instrument;
+                    }
+                }
+                if (instrument) {
+                    ++f.instrument_references[instrument];
+                    bool defined = false;
+                    for (const auto& e : f.instruments)
+                        defined |= e.number == instrument;
+                    if (!defined)
+                        f.undefined_instrument_references.push_back(place);
+                }
+                if (effect) {
+                    EffectFigures& e = f.effects[effect];
+                    ++e.records;
+                    e.parameters.set(parameter);
+                    if (note_byte)
+                        ++e.with_note;
+                }
+                if (effect == 0x0F) {
+                    ++speed_records;
+                    speed_channel = speed_channel == -2 || speed_channel == channel ? channel : -1;
+                    if (parameter != ((line & 1) ? 4 : 3))
+                        f.swing = false;
+                }
+            }
+            if (speed_records != 1) {
+                f.swing = false;
+                speed_channel = -1;
+            }
+            f.note_records += records;
+            if (records < f.min_records_per_line)
+                f.min_records_per_line = records;
+            if (records > f.max_records_per_line)
+                f.max_records_per_line = records;
+        }
+        f.speed_channel[p] = speed_channel < 0 ? -1 : speed_channel;
+        f.pattern_bytes[p] = i - start;
+        expected_start = i;
+        end = i;
+    }
+    if (end != b.m.size())
+        f.patterns_back_to_back = false;
+    if (f.note_records == 0)
+        f.min_records_per_line = 0;
+}
+
+// One channel's shadows and slides, as the player keeps them.
+struct Channel {
+    uint8_t freq_low = 0, freq_high = 0;
+    uint8_t tone_speed = 1;
+    uint16_t tone_target = 0;
+    bool tone_active = false;
+    int8_t porta_step = 0;
+};
+
+struct Player {
+    const Bytes& b;
+    Figures& f;
+    std::array<Channel, 9> ch{};
+    uint8_t speed = 0, countdown = 0, line = 0;
+    size_t order_pos = 0;
+    uint16_t line_ptr = 0;
+
+    uint16_t get_pitch(const Channel& c) const
+    {
+        int block = (c.freq_high >> 2) & 7;
+        int fnum = (c.freq_high & 3) << 8 | c.freq_low;
+        return static_cast<uint16_t>(block * 344 + fnum - 342);
+    }
+    void set_pitch(Channel& c, uint16_t pitch)
+    {
+        f.slide_pitch.add(pitch);
+        int block = pitch / 344;
+        int fnum = pitch % 344 + 342;
+        c.freq_high = static_cast<uint8_t>((c.freq_high & 0xE0) | block << 2 | fnum >> 8);
+        c.freq_low = static_cast<uint8_t>(fnum & 0xFF);
+    }
+    bool next_order()
+    {
+        size_t pos = order_pos + 1 < f.order.size() ? order_pos + 1 : 0;
+        for (size_t hops = 0;; ++hops) {
+            order_pos = pos;
+            uint8_t e = f.order[pos];
+            if (!(e & 0x80)) {
+                line_ptr = f.pattern_offsets[e & 31];
+                return line_ptr != 0;
+            }
+            if (hops > f.order.size())
+                throw std::runtime_error("the order list jumps in a circle");
+            pos = e & 0x7F;
+            if (pos >= f.order.size())
+                throw std::runtime_error("a jump leaves the order list");
+        }
+    }
+    // Returns the pattern break line, or -1.
+    int play_note(Channel& c, uint8_t note_byte, uint8_t command, uint8_t parameter)
+    {
+        int effect = command & 0x0F;
+        int note = note_byte & 0x0F;
+        int octave = (note_byte >> 4) & 7;
+        if (note_byte) {
+            if (effect == 3) {
+                if (note >= 1 && note <= 12) {
+                    c.tone_target = static_cast<uint16_t>(octave * 344 + NOTE_FNUMS[note] - 342);
+                    f.tone_target.add(c.tone_target);
+                    c.tone_active = true;
+                    if (parameter)
+                        c.tone_speed = parameter;
+                }
+                return -1;
+            }
+            c.freq_high &= 0xDF;
+            if (note >= 1 && note <= 12) {
+                f.note_pitch.add(octave * 344 + NOTE_FNUMS[note] - 342);
+                c.freq_high = static_cast<uint8_t>(0x20 | octave << 2 | NOTE_FNUMS[note] >> 8);
+                c.freq_low = static_cast<uint8_t>(NOTE_FNUMS[note] & 0xFF);
+            }
+        }
+        switch (effect) {
+            case 1:
+                c.porta_step = static_cast<int8_t>(parameter);
+                break;
+            case 2:
+                c.porta_step = static_cast<int8_t>(-parameter);
+                break;
+            case 3:
+                if (parameter)
+                    c.tone_speed = parameter;
+                c.tone_active = true;
+                break;
+            case 5:
+                c.tone_active = true;
+                break;
+            case 0x0D:
+                return parameter < 64 ? parameter : -1;
+            case 0x0F:
+                speed = parameter;
+                break;
+            default:
+                break;
+        }
+        return -1;
+    }
+    void update_effects()
+    {
+        for (Channel& c : ch) {
+            if (c.porta_step)
+                set_pitch(c, static_cast<uint16_t>(get_pitch(c) + c.porta_step));
+            if (c.tone_active) {
+                uint16_t step = static_cast<uint16_t>(static_cast<int8_t>(c.tone_speed));
+                uint16_t p = get_pitch(c);
+                uint16_t t = c.tone_target;
+                if (p < t) {
+                    p = static_cast<uint16_t>(p + step);
+                    if (p >= t)
+                        p = t;
+                } else if (p > t) {
+                    p = static_cast<uint16_t>(p - step);
+                    if (p <= t)
+                        p = t;
+                }
+                if (p == t)
+                    c.tone_active = false;
+                set_pitch(c, p);
+            }
+        }
+    }
+    // One tick; true when it was a line tick.
+    bool tick()
+    {
+        if (countdown) {
+            --countdown;
+            update_effects();
+            return false;
+        }
+        for (Channel& c : ch) {
+            c.porta_step = 0;
+            c.tone_active = false;
+        }
+        int brk = -1;
+        if (line_ptr && (b.at(line_ptr) & 0x7F) == line) {
+            size_t i = line_ptr + 1u;
+            for (bool last = false; !last && brk < 0;) {
+                uint8_t channel_byte = b.at(i);
+                uint8_t command = b.at(i + 2);
+                uint8_t parameter = (command & 0x0F) ? b.at(i + 3) : 0;
+                int channel = channel_byte & 0x0F;
+                if (channel > 8)
+                    throw std::runtime_error("a note record names channel " +
+                                             std::to_string(channel));
+                brk = play_note(ch[channel], b.at(i + 1), command, parameter);
+                last = channel_byte & 0x80;
+                i += record_size(b, i);
+            }
+            if (brk < 0)
+                line_ptr = (b.at(line_ptr) & 0x80) ? 0 : static_cast<uint16_t>(i);
+        }
+        if (brk >= 0) {
+            countdown = speed;
+            line = static_cast<uint8_t>(brk);
+            if (next_order()) {
+                for (;;) {
+                    uint8_t lb = b.at(line_ptr);
+                    if ((lb & 0x7F) >= line)
+                        break;
+                    if (lb & 0x80) {
+                        line_ptr = 0;
+                        break;
+                    }
+                    size_t i = line_ptr + 1u;
+                    for (bool last = false; !last; i += record_size(b, i))
+                        last = b.at(i) & 0x80;
+                    line_ptr = static_cast<uint16_t>(i);
+                }
+            }
+        } else {
+            countdown = static_cast<uint8_t>(speed - 1);
+            if (++line == 64) {
+                line = 0;
+                next_order();
+            }
+        }
+        update_effects();
+        return true;
+    }
+};
+
+void simulate(const Bytes& b, Figures& f)
+{
+    if (f.order.empty())
+        return;
+    Player player{b, f};
+    player.speed = f.flags & 0x1F;
+    player.line_ptr = f.pattern_offsets[f.order[0] & 31];
+    // Two passes: the second starts from the state the first leaves, as the loop does.
+    constexpr long TICK_LIMIT = 1L << 24;
+    int passes = 0;
+    for (long t = 0; t < TICK_LIMIT; ++t) {
+        bool at_top = player.order_pos == 0 && player.line == 0 && player.countdown == 0;
+        if (at_top && t > 0 && ++passes == 1)
+            f.ticks_per_pass = t;
+        if (passes == 2)
+            return;
+        player.tick();
+    }
+    throw std::runtime_error("the song does not come round to its start");
+}
+
+}  // namespace
+
+Figures module_figures(const std::vector<uint8_t>& module)
+{
+    Bytes b{module};
+    Figures f;
+    f.size = module.size();
+    if (b.word(0) != 0x4152 || b.word(2) != 0x2044)
+        throw std::runtime_error("no \"RAD \" signature");
+    f.version = b.at(16);
+    f.flags = b.at(17);
+    size_t p = 18;
+    if (f.flags & 0x80) {
+        while (b.at(p) != 0)
+            ++p;
+        f.description_bytes = p - 18;
+        ++p;
+    }
+    f.instrument_list = p;
+    for (uint8_t n; (n = b.at(p)) != 0; p += 12) {
+        Figures::InstrumentEntry e{n, p + 1, {}};
+        for (int i = 0; i < 11; ++i)
+            e.registers[i] = b.at(p + 1 + i);
+        f.instruments.push_back(e);
+    }
+    f.instrument_list_end = p++;
+    f.order_count_offset = p;
+    size_t count = b.at(p++);
+    for (size_t i = 0; i < count; ++i)
+        f.order.push_back(b.at(p + i));
+    f.pattern_table = p + count;
+    for (int k = 0; k < 32; ++k)
+        f.pattern_offsets[k] = b.word(f.pattern_table + 2 * k);
+    walk_patterns(b, f);
+    simulate(b, f);
+    return f;
+}
+
+std::string figures_report(const Figures& f)
+{
+    std::ostringstream o;
+    auto range = [](const PitchRange& r) {
+        return r.low > r.high ? std::string("none")
+                              : std::to_string(r.low) + "-" + std::to_string(r.high);
+    };
+    auto bits = [](unsigned mask) {
+        std::string s;
+        for (int i = 0; i < 32; ++i) {
+            if (mask >> i & 1)
+                s += (s.empty() ? "" : " ") + std::to_string(i);
+        }
+        return s;
+    };
+    o << "size " << f.size << " bytes, version 0x" << std::hex << int(f.version) << ", flags 0x"
+      << int(f.flags) << std::dec << ", speed " << (f.flags & 0x1F) << "\n";
+    o << "description " << f.description_bytes << " bytes, instrument list at " << f.instrument_list
+      << "-" << f.instrument_list_end << "\n";
+    for (const auto& e : f.instruments)
+        o << "  instrument " << e.number << " at " << e.offset << "\n";
+    o << "order count at " << f.order_count_offset << ":";
+    for (uint8_t e : f.order)
+        o << " " << int(e);
+    o << "\npattern table at " << f.pattern_table << "\n";
+    for (int k = 0; k < 32; ++k) {
+        if (!f.pattern_offsets[k])
+            continue;
+        o << "  pattern " << k << " at " << f.pattern_offsets[k] << ", " << f.pattern_bytes[k]
+          << " bytes, " << f.line_records[k] << " lines, last flag on line " << f.last_flag_line[k]
+          << ", speed on channel " << f.speed_channel[k] << "\n";
+    }
+    o << (f.patterns_back_to_back ? "patterns back to back to the end"
+                                  : "patterns NOT back to back")
+      << (f.lines_ascending ? "" : ", lines NOT ascending") << "\n";
+    o << f.note_records << " note records, " << f.min_records_per_line << "-"
+      << f.max_records_per_line << " a line: " << f.note_and_instrument << " note+instrument, "
+      << f.key_off_without_instrument << " key-off alone, " << f.note_without_instrument
+      << " other notes alone, " << f.effect_only << " effect only\n";
+    o << "notes " << bits(f.notes_used) << "; octaves " << bits(f.octaves_used) << "; channels "
+      << bits(f.channels_used) << "\ninstruments referenced:";
+    for (int i = 1; i < 32; ++i) {
+        if (f.instrument_references[i])
+            o << " " << i << "x" << f.instrument_references[i];
+    }
+    o << "\n";
+    for (const NotePlace& u : f.undefined_instrument_references) {
+        o << "  undefined instrument at pattern " << u.pattern << " line " << u.line << " channel "
+          << u.channel << "\n";
+    }
+    for (int e = 1; e < 16; ++e) {
+        const EffectFigures& x = f.effects[e];
+        if (!x.records)
+            continue;
+        o << "effect " << std::hex << std::uppercase << e << std::dec << ": " << x.records << " ("
+          << x.with_note << " with a note), parameters";
+        for (int v = 0; v < 256; ++v) {
+            if (x.parameters[v])
+                o << " " << v;
+        }
+        o << "\n";
+    }
+    o << (f.swing ? "swing: F3 on even lines, F4 on odd lines\n" : "no steady swing\n");
+    o << "one pass " << f.ticks_per_pass << " ticks; slide pitch " << range(f.slide_pitch)
+      << ", note pitch " << range(f.note_pitch) << ", tone targets " << range(f.tone_target)
+      << "\n";
+    return o.str();
+}
+
+}  // namespace radc
