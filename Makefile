@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run test dos dosbox clean blocks contact-sheets
+.PHONY: all setup build run test bench dos dosbox clean blocks contact-sheets
 
 all: build
 
@@ -32,6 +32,10 @@ dosbox: dos
 blocks contact-sheets: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target $(subst -,_,$@)
+
+# Speed figures, printed; not tests.
+bench: build
+	build/bin/opl2_bench
 
 clean:
 	rm -rf build out
