@@ -34,8 +34,9 @@ blocks contact-sheets: setup
 	cmake --build --preset release --target $(subst -,_,$@)
 
 # Speed figures, printed; not tests.
-bench: build
+bench: build dos
 	build/bin/opl2_bench
+	python3 tests/e2e/picture_bench.py build/dos
 
 clean:
 	rm -rf build out
