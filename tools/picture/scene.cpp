@@ -32,6 +32,7 @@ constexpr uint8_t TITLE_FIRST = 141, TITLE_STEPS = 10;    // 141-150, left to ri
 constexpr uint8_t SIGNATURE = 152;
 constexpr uint8_t GLOW_FIRST = 153, GLOW_STEPS = 8;  // 153-160, from the horizon down
 constexpr uint8_t PALM = 161, PALM_RIM = 162;
+constexpr uint8_t CLOUD_LIT = 163, CLOUD = 164;
 constexpr uint8_t SKY_FIRST = 0xC0, SKY_STEPS = 36;  // 192-227, top down
 constexpr uint8_t SUN_FIRST = 0xE4, SUN_STEPS = 20;  // 228-247, top down
 
@@ -109,6 +110,8 @@ Palette8 make_palette()
     p.ramp(GLOW_FIRST, GLOW_STEPS, {{0, {196, 56, 150}}, {1, {74, 18, 98}}});
     p.set(PALM, {20, 6, 36});
     p.set(PALM_RIM, {120, 40, 110});
+    p.set(CLOUD_LIT, {255, 150, 160});
+    p.set(CLOUD, {176, 58, 132});
     p.ramp(SKY_FIRST, SKY_STEPS,
            {{0, {10, 6, 36}},
             {0.35, {48, 16, 92}},
@@ -198,6 +201,23 @@ void draw_sun(Canvas& c)
             return uint8_t(SUN_FIRST +
                            std::min(SUN_STEPS - 1, (y - top) * SUN_STEPS / int(SUN_RADIUS * 1.08)));
         });
+}
+
+// Long thin clouds across the sun, lit from below by it.
+void draw_clouds(Canvas& c)
+{
+    struct Streak {
+        double x0, x1, y, half_height;
+    };
+    constexpr Streak STREAKS[] = {{236, 372, 206, 2.5}, {262, 330, 198, 1.5}, {20, 132, 232, 2},
+                                  {96, 178, 188, 1.5},  {318, 398, 236, 2},   {150, 252, 160, 1.5}};
+    for (const Streak& s : STREAKS) {
+        const Point a{s.x0, s.y}, b{s.x1, s.y};
+        c.paint(
+            int(s.x0 - 4), int(s.y - 4), int(s.x1 + 4), int(s.y + 4),
+            [&](Point p) { return distance_to_segment(p, a, b) <= s.half_height; },
+            [&](int, int y) { return y + 0.5 > s.y ? CLOUD_LIT : CLOUD; });
+    }
 }
 
 // --- hills ------------------------------------------------------------------------------------
@@ -479,6 +499,7 @@ Picture draw_scene(const Font& text_font)
     draw_sky(c);
     draw_stars(c);
     draw_sun(c);
+    draw_clouds(c);
     // The far range dips where the sun sets; the near one only frames the edges.
     const std::vector<Point> far_ridge = {
         {0, 200},   {50, 224},  {96, 262},  {140, 284}, {200, 291}, {262, 286}, {306, 268},
