@@ -26,6 +26,8 @@ constexpr uint8_t TEST_LFO_RESET = 0x80;  // LFO counters held at 0, noise fille
 // Status bits 2-1 are not driven by the chip; AdLib-compatible boards read them as 1.
 constexpr uint8_t STATUS_UNDRIVEN_BITS = 0x06;
 
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
 constexpr uint16_t LEVEL_MAX = 511;
 constexpr uint16_t LEVEL_MUTE = 0x1F8;  // top six bits set: forced to 511 outside attack
 constexpr uint32_t PHASE_MASK = (1u << 19) - 1;
@@ -135,7 +137,7 @@ int rate_high(int rate, const Opl2Operator& op)
     return high < 15 ? high : 15;
 }
 
-Step step_for(const Opl2& chip, int rate, const Opl2Operator& op)
+inline Step step_for(const Opl2& chip, int rate, const Opl2Operator& op)
 {
     if (rate == 0) {
         return STEP_NONE;
@@ -164,7 +166,7 @@ Step step_for(const Opl2& chip, int rate, const Opl2Operator& op)
 }
 
 // Advances the envelope by one sample; returns true when a key-on restarts the phase.
-bool step_envelope(const Opl2& chip, Opl2Operator& op, bool key)
+ALWAYS_INLINE bool step_envelope(const Opl2& chip, Opl2Operator& op, bool key)
 {
     bool restart = false;
     if (key) {
@@ -231,7 +233,8 @@ bool muted(const Opl2Operator& op)
 }
 
 // The operator's 13-bit output at 10-bit phase theta.
-int16_t operator_output(const Opl2& chip, const Opl2Operator& op, uint32_t theta)
+inline int16_t operator_output(const Opl2& chip, const Opl2Tables& t, const Opl2Operator& op,
+                               uint32_t theta)
 {
     const bool negative = (theta & 0x200) != 0;
     const bool falling = (theta & 0x100) != 0;
@@ -260,7 +263,6 @@ int16_t operator_output(const Opl2& chip, const Opl2Operator& op, uint32_t theta
     int magnitude = 0;
     // From 12 octaves of attenuation (8 * 384) on the shift leaves nothing.
     if (attenuation < 384) {
-        const Opl2Tables& t = opl2_tables();
         const uint32_t index = falling ? 255 - (theta & 0xFF) : theta & 0xFF;
         uint32_t total = t.log_sine[index] + (attenuation << 3);
         if (total > 4095) {
@@ -286,9 +288,6 @@ void advance_phase(const Opl2& chip, Opl2Operator& op, bool restart)
 
 bool rhythm_key(const Opl2& chip, int slot)
 {
-    if (!chip.rhythm) {
-        return false;
-    }
     switch (slot) {
         case 12:
         case 15:
@@ -307,12 +306,13 @@ bool rhythm_key(const Opl2& chip, int slot)
 }
 
 // Output, then envelope and phase for the next sample.
-int16_t run_operator(Opl2& chip, int slot, uint32_t theta, bool& audible_muted)
+ALWAYS_INLINE int16_t run_operator(Opl2& chip, const Opl2Tables& t, int slot, uint32_t theta,
+                                   bool& audible_muted)
 {
     Opl2Operator& op = chip.slot[slot];
-    const int16_t out = operator_output(chip, op, theta & 0x3FF);
+    const int16_t out = operator_output(chip, t, op, theta & 0x3FF);
     audible_muted = muted(op);
-    const bool key = op.key_on || chip.composite_key || rhythm_key(chip, slot);
+    const bool key = op.key_on || chip.composite_key || (chip.rhythm && rhythm_key(chip, slot));
     bool restart = false;
     if (key || op.envelope != Opl2Envelope::Release || op.level != LEVEL_MAX) {
         restart = step_envelope(chip, op, key);
@@ -418,7 +418,8 @@ bool step_noise(Opl2& chip)
 }
 
 // Sums one channel's audible operators, returning the modulator's and carrier's parts.
-void run_channel(Opl2& chip, int channel, int32_t& modulator_sum, int32_t& carrier_sum)
+ALWAYS_INLINE void run_channel(Opl2& chip, const Opl2Tables& t, int channel, int32_t& modulator_sum,
+                               int32_t& carrier_sum)
 {
     const int m = MODULATOR_SLOT[channel];
     const int c = m + CARRIER_DISTANCE;
@@ -429,17 +430,18 @@ void run_channel(Opl2& chip, int channel, int32_t& modulator_sum, int32_t& carri
     bool car_muted = false;
     const uint32_t mod_theta = (mod.phase >> 9) + feedback_phase(mod);
     const bool mod_additive = mod.additive;
-    const int16_t mod_out = run_operator(chip, m, mod_theta, mod_muted);
+    const int16_t mod_out = run_operator(chip, t, m, mod_theta, mod_muted);
     const bool car_additive = car.additive;
     const uint32_t car_theta =
         (car.phase >> 9) + (car_additive ? 0u : static_cast<uint32_t>(mod_out));
-    const int16_t car_out = run_operator(chip, c, car_theta, car_muted);
+    const int16_t car_out = run_operator(chip, t, c, car_theta, car_muted);
     modulator_sum = mod_additive && !(leave_out_muted && mod_muted) ? mod_out : 0;
     carrier_sum = leave_out_muted && car_muted ? 0 : car_out;
 }
 
 // Channels 7 and 8 as hi-hat, snare, tom and cymbal: four separate voices, each doubled.
-void run_percussion(Opl2& chip, int32_t& modulator_sum, int32_t& carrier_sum, bool noise)
+void run_percussion(Opl2& chip, const Opl2Tables& t, int32_t& modulator_sum, int32_t& carrier_sum,
+                    bool noise)
 {
     const bool leave_out_muted = chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT;
     const uint32_t hh = chip.slot[SLOT_HIHAT].phase >> 9;
@@ -453,14 +455,14 @@ void run_percussion(Opl2& chip, int32_t& modulator_sum, int32_t& carrier_sum, bo
     const uint32_t tc_theta = ring << 9 | 0x100;
 
     bool quiet = false;
-    int16_t out = run_operator(chip, SLOT_HIHAT, hh_theta, quiet);
+    int16_t out = run_operator(chip, t, SLOT_HIHAT, hh_theta, quiet);
     modulator_sum += leave_out_muted && quiet ? 0 : 2 * out;
     const Opl2Operator& tom = chip.slot[SLOT_TOM];
-    out = run_operator(chip, SLOT_TOM, (tom.phase >> 9) + feedback_phase(tom), quiet);
+    out = run_operator(chip, t, SLOT_TOM, (tom.phase >> 9) + feedback_phase(tom), quiet);
     modulator_sum += leave_out_muted && quiet ? 0 : 2 * out;
-    out = run_operator(chip, SLOT_SNARE, sd_theta, quiet);
+    out = run_operator(chip, t, SLOT_SNARE, sd_theta, quiet);
     carrier_sum += leave_out_muted && quiet ? 0 : 2 * out;
-    out = run_operator(chip, SLOT_CYMBAL, tc_theta, quiet);
+    out = run_operator(chip, t, SLOT_CYMBAL, tc_theta, quiet);
     carrier_sum += leave_out_muted && quiet ? 0 : 2 * out;
 }
 
@@ -638,6 +640,7 @@ int32_t opl2_step(Opl2& chip)
     latch_envelope_counter(chip);
     chip.tremolo_attenuation = static_cast<uint8_t>(chip.tremolo >> (chip.tremolo_deep ? 2 : 4));
 
+    const Opl2Tables& t = opl2_tables();
     int32_t sum = 0;
     int32_t late = 0;
     const bool percussion = chip.rhythm;
@@ -647,10 +650,10 @@ int32_t opl2_step(Opl2& chip)
         int32_t carrier_sum = 0;
         if (percussion && channel >= 7) {
             if (channel == 7) {
-                run_percussion(chip, modulator_sum, carrier_sum, noise);
+                run_percussion(chip, t, modulator_sum, carrier_sum, noise);
             }
         } else {
-            run_channel(chip, channel, modulator_sum, carrier_sum);
+            run_channel(chip, t, channel, modulator_sum, carrier_sum);
             if (percussion && channel == 6) {
                 modulator_sum *= 2;
                 carrier_sum *= 2;
@@ -697,11 +700,9 @@ int16_t opl2_clamp(int32_t accumulator)
 // e - 1 low bits; the mantissa is offset binary (bit 9 set for positive values).
 Opl2DacWord opl2_dac_word(int16_t value)
 {
-    const int magnitude = value >= 0 ? value : ~value;
-    uint8_t exponent = 1;
-    while (exponent < 7 && (magnitude >> (exponent + 8)) != 0) {
-        ++exponent;
-    }
+    const uint32_t magnitude = static_cast<uint32_t>(value >= 0 ? value : ~value);
+    const int bits = 32 - __builtin_clz(magnitude | 1);
+    const uint8_t exponent = static_cast<uint8_t>(bits <= 9 ? 1 : bits - 8);
     const int mantissa = (value >> (exponent - 1)) + 512;
     return {static_cast<uint16_t>(mantissa), exponent};
 }
