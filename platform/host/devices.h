@@ -62,10 +62,6 @@ void console_output(Machine& m, uint8_t c);
 void keyboard_due(Machine& m);  // delivers the scheduled key whose time has come
 uint64_t next_key_clock(const Machine& m);
 
-// opl_port.cpp
-uint8_t opl_read(Machine& m, uint16_t port);
-void opl_write(Machine& m, uint16_t port, uint8_t value);
-
 // bios.cpp
 // Where the program image keeps the PictureStream: a segment of its own after the program.
 constexpr uint16_t PICTURE_STREAM_SEGMENT = 0x2000;

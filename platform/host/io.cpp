@@ -14,9 +14,11 @@ uint8_t io_read8(Machine& m, uint16_t port)
             return pit_read(m, port);
         case 0x60:
             return m.keyboard.data;
-        case 0x388:
-        case 0x389:
-            return opl_read(m, port);
+        case OPL2_ADDRESS_PORT: {
+            uint8_t status = 0xFF;
+            opl2_port_read(m, m.clock, port, status);
+            return status;
+        }
         case 0x3C7:
         case 0x3C8:
         case 0x3C9:
@@ -42,9 +44,9 @@ void io_write8(Machine& m, uint16_t port, uint8_t value)
         case 0x43:
             pit_write(m, port, value);
             break;
-        case 0x388:
-        case 0x389:
-            opl_write(m, port, value);
+        case OPL2_ADDRESS_PORT:
+        case OPL2_DATA_PORT:
+            opl2_port_write(m, m.clock, port, value);
             break;
         case 0x3C7:
         case 0x3C8:

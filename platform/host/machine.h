@@ -17,7 +17,8 @@
 //                 the cursor: host::cursor_row(), host::cursor_column()
 //   DAC:          m.vga.dac (768 six-bit components, entry order, red first)
 //   video memory: m.vga.video_memory[linear], linear = window * 65,536 + offset
-//   chip log:     m.opl.log, every OPL2 register write as {clock, register, value}
+//   chip log:     m.opl2.log, every OPL2 register write as {clock, register, value};
+//                 the chip's samples: host::take_audio(m) or host::set_audio_observer
 //   tick count:   host::bios_ticks(), host::set_bios_ticks(n)
 //   keys:         host::schedule_keys({{clock, scan_code}, ...}) before the run;
 //                 host::keyboard_buffer() lists the words left in the BIOS buffer
@@ -34,6 +35,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/host/opl2_device.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -69,11 +71,7 @@ struct TraceEntry {
 };
 
 // One register write to the OPL2, stamped with the clock when the data port saw it.
-struct ChipWrite {
-    uint64_t clock;
-    uint8_t reg;
-    uint8_t value;
-};
+using ChipWrite = Opl2Write;
 
 struct KeyEvent {
     uint64_t clock;
@@ -131,14 +129,6 @@ struct Keyboard {
     uint8_t data = 0;  // port 0x60: the last scan code received
 };
 
-// The OPL2 at 0x388/0x389 (platform/host/opl_port.cpp).
-struct OplPort {
-    uint8_t address = 0;
-    std::vector<ChipWrite> log;
-    // Called for every register write after it is logged: the emulator is fed here.
-    std::function<void(const ChipWrite&)> on_write;
-};
-
 enum class Pace : uint8_t {
     AsFastAsPossible,  // tests, renders
     WallClock,         // a window: a jump ahead sleeps until the wall clock catches up
@@ -156,7 +146,7 @@ struct Machine {
     Pic pic;
     Vga vga;
     Keyboard keyboard;
-    OplPort opl;
+    Opl2Device opl2;  // ports 0x388/0x389 (opl2_device.h)
 
     Pace pace = Pace::AsFastAsPossible;
     uint64_t next_event_clock = 0;  // the earliest of the devices' next events

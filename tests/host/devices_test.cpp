@@ -115,11 +115,11 @@ TEST(OplPort, LogsEveryRegisterWriteWithItsClock)
     const uint64_t data_clock = m.clock;
     port_out8(0x389, 0x31);
     port_out8(0x389, 0x32);  // the latch stays
-    ASSERT_EQ(m.opl.log.size(), 2u);
-    EXPECT_EQ(m.opl.log[0].clock, data_clock);
-    EXPECT_EQ(m.opl.log[0].reg, 0xB0);
-    EXPECT_EQ(m.opl.log[0].value, 0x31);
-    EXPECT_EQ(m.opl.log[1].reg, 0xB0);
+    ASSERT_EQ(m.opl2.log.size(), 2u);
+    EXPECT_EQ(m.opl2.log[0].clock, data_clock);
+    EXPECT_EQ(m.opl2.log[0].reg, 0xB0);
+    EXPECT_EQ(m.opl2.log[0].value, 0x31);
+    EXPECT_EQ(m.opl2.log[1].reg, 0xB0);
 }
 
 TEST(Keyboard, KeysLandInPort60AndMakeCodesInTheBiosBuffer)
