@@ -11,9 +11,15 @@ std::jmp_buf* exit_point = nullptr;
 
 }  // namespace
 
-Machine& machine() { return *current; }
+Machine& machine()
+{
+    return *current;
+}
 
-void reset_machine() { current = std::make_unique<Machine>(); }
+void reset_machine()
+{
+    current = std::make_unique<Machine>();
+}
 
 int run_program(void (*entry)())
 {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/opl2_device.h"
+
 namespace host {
 
 // 14.31818 MHz: the PC's master clock. The timer chip counts at 1/12 of it, the OPL2
@@ -34,6 +36,7 @@ struct Machine {
     bool interrupts_enabled = true;
     std::vector<uint8_t> memory = std::vector<uint8_t>(1 << 20);  // real-mode 1 MiB
     std::vector<TraceEntry> trace;
+    Opl2Device opl2;  // ports 0x388/0x389
     int exit_code = -1;
 };
 

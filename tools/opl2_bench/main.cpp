@@ -1,12 +1,21 @@
-// opl2_bench: speed of the OPL2 core on a realistic chip log, printed as figures.
+// opl2_bench: speed of the OPL2 core, printed as figures, on two chip logs: a synthetic one
+// and the tune's own, played by the music player on the virtual PC at 50 Hz.
+// `opl2_bench --wav FILE` also writes the tune's 97 s as heard.
 //
 // The log is nine channels playing notes with pitch slides, written at a 50 Hz tick the way
 // the music player writes them: a new note on each channel every 12 ticks, and every tick a
 // slide step on every channel (A0h/B0h rewritten with key-on unchanged).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "assets/assets.h"
+#include "music/line_sequencing.h"
+#include "music/player_state.h"
+#include "platform/host/audio/wav_writer.h"
+#include "platform/host/machine.h"
 #include "platform/host/opl2/opl2_stream.h"
 
 namespace {
@@ -14,6 +23,7 @@ namespace {
 constexpr double SHOW_SECONDS = 97.0;
 constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
 constexpr uint64_t TICK_CLOCKS = MASTER_CLOCK_HZ / 50;
+constexpr uint64_t PIT_50_HZ_CLOCKS = 23863 * 12;  // IRQ0 at divisor 23,863
 constexpr uint8_t MODULATOR_OFFSET[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 
 struct Patch {
@@ -76,41 +86,60 @@ std::vector<Opl2Write> nine_channel_log(double seconds)
     return w.log;
 }
 
+// The tune's chip log: the player started on the embedded module and ticked at 50 Hz.
+std::vector<Opl2Write> tune_log(double seconds)
+{
+    host::reset_machine();
+    player_init(RadModule, RAD_MODULE_SIZE);
+    host::Machine& m = host::machine();
+    const uint64_t start = m.clock;
+    for (uint64_t tick = 1; tick * PIT_50_HZ_CLOCKS < seconds * MASTER_CLOCK_HZ; ++tick) {
+        m.clock = std::max(m.clock, start + tick * PIT_50_HZ_CLOCKS);
+        player_tick();
+    }
+    return m.opl2.log;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
-
-int main()
+std::vector<int16_t> measure(const char* name, const std::vector<Opl2Write>& log)
 {
-    const std::vector<Opl2Write> log = nine_channel_log(SHOW_SECONDS);
     const uint64_t end_clock = static_cast<uint64_t>(SHOW_SECONDS * MASTER_CLOCK_HZ);
-
     double best = 1e9;
-    size_t count = 0;
-    int64_t checksum = 0;
+    std::vector<int16_t> samples;
     for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<int16_t> samples = opl2_render_log(log, end_clock);
-        const double elapsed = seconds_since(start);
-        if (elapsed < best) {
-            best = elapsed;
-        }
-        count = samples.size();
-        checksum = 0;
-        for (int16_t s : samples) {
-            checksum += s < 0 ? -s : s;
-        }
+        samples = opl2_render_log(log, end_clock);
+        best = std::min(best, seconds_since(start));
     }
-    const double rate = count / best;
-    std::printf("opl2: nine channels, notes and slides, %zu writes\n", log.size());
-    std::printf("opl2: %.0f s of audio (%zu samples) in %.3f s (best of 3)\n", SHOW_SECONDS, count,
-                best);
-    std::printf("opl2: %.2f M samples/s, %.0fx real time (aim: 200x)\n", rate / 1e6,
-                rate / OPL2_SAMPLE_RATE_HZ);
-    std::printf("opl2: mean |sample| %.0f (a silent render would be 0)\n",
-                static_cast<double>(checksum) / count);
+    int64_t magnitude = 0;
+    for (int16_t s : samples) {
+        magnitude += s < 0 ? -s : s;
+    }
+    const double rate = samples.size() / best;
+    std::printf("opl2 %s: %zu writes; %.0f s of audio (%zu samples) in %.3f s (best of 3)\n", name,
+                log.size(), SHOW_SECONDS, samples.size(), best);
+    std::printf("opl2 %s: %.2f M samples/s, %.0fx real time (aim: 200x); mean |sample| %.0f\n",
+                name, rate / 1e6, rate / OPL2_SAMPLE_RATE_HZ,
+                static_cast<double>(magnitude) / samples.size());
+    return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS));
+    const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS));
+    if (argc == 3 && std::strcmp(argv[1], "--wav") == 0) {
+        if (!write_chip_wav(argv[2], tune, OPL2_SAMPLE_RATE_HZ)) {
+            std::fprintf(stderr, "opl2_bench: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("opl2: the tune written to %s\n", argv[2]);
+    }
     return 0;
 }

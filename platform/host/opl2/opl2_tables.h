@@ -11,7 +11,12 @@ struct Opl2Tables {
     uint16_t exponent[256];
     // (1024 + exponent[255 - x]) * 2: the doubled mantissa an attenuation's low byte selects.
     uint16_t mantissa[256];
+    // The envelope step (Opl2Step) an effective rate 0-63 takes in a sample, by the sample's
+    // parity, the latched shift value 0-13 and the latched envelope counter mod 4.
+    uint8_t envelope_step[2][14][4][64];
 };
+
+enum Opl2Step : uint8_t { OPL2_STEP_NONE, OPL2_STEP_S, OPL2_STEP_M, OPL2_STEP_L };
 
 // Built on first use, then constant.
 const Opl2Tables& opl2_tables();
