@@ -82,7 +82,8 @@ Image credits_screen(const std::vector<uint8_t>& font, const std::vector<uint8_t
     const uint8_t ink[3] = {170, 170, 170};
     int row = 10, column = 20;
     for (uint8_t c : message) {
-        if (c == '$') break;
+        if (c == '$')
+            break;
         if (c == '\n') {
             ++row;
         } else if (c == '\r') {
@@ -137,9 +138,9 @@ int main(int argc, char** argv)
         ok = ok && font.size() == 4096 && write_png(out + name + ".png", font_sheet(font));
     }
     const std::vector<uint8_t> font = read(blocks + "/text_font.bin");
-    ok = ok && font.size() == 4096 &&
-         write_png(out + "credits.png",
-                   credits_screen(font, read(blocks + "/credits_message.bin")));
+    ok =
+        ok && font.size() == 4096 &&
+        write_png(out + "credits.png", credits_screen(font, read(blocks + "/credits_message.bin")));
     ok = ok && write_png(out + "picture.png", indexed(picture.pixels, PICTURE_WIDTH, PICTURE_HEIGHT,
                                                       picture.palette, 1));
     ok = ok && write_png(out + "glyph_sheet.png",
