@@ -429,6 +429,29 @@ void draw_logo(Canvas& c)
         });
 }
 
+// Glints where the chrome catches the light: long arms across, short ones on the diagonals.
+void draw_glints(Canvas& c)
+{
+    constexpr Point GLINTS[] = {{92, 36}, {566, 32}};
+    for (Point g : GLINTS) {
+        const int x = int(g.x), y = int(g.y);
+        for (int d = 1; d <= 6; ++d) {
+            const uint8_t arm = d <= 3 ? WHITE : STAR_DIM;
+            c.set(x - d, y, arm);
+            c.set(x + d, y, arm);
+            c.set(x, y - d, arm);
+            c.set(x, y + d, arm);
+        }
+        for (int d = 1; d <= 2; ++d) {
+            c.set(x - d, y - d, STAR);
+            c.set(x + d, y - d, STAR);
+            c.set(x - d, y + d, STAR);
+            c.set(x + d, y + d, STAR);
+        }
+        c.set(x, y, WHITE);
+    }
+}
+
 // --- the window -------------------------------------------------------------------------------
 
 void draw_text(Canvas& c, const Font& font, const std::string& text, int x, int y, int scale,
@@ -512,6 +535,7 @@ Picture draw_scene(const Font& text_font)
     draw_floor(c);
     draw_palm(c);
     draw_logo(c);
+    draw_glints(c);
     draw_window(c, text_font);
     draw_signature(c, text_font);
     return {c.pixels, make_palette()};
