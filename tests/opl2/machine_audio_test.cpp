@@ -8,10 +8,9 @@
 #include "music/line_sequencing.h"
 #include "music/opl2_access.h"
 #include "music/player_state.h"
-#include "platform/pc.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2_device.h"
-
+#include "platform/pc.h"
 
 namespace {
 
@@ -23,6 +22,7 @@ constexpr int TICKS_10_S = 500;
 void play_tune(int ticks)
 {
     host::reset_machine();
+    player_state = PlayerState{};  // as at program start: player_init keeps the shadows
     ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
     host::Machine& m = host::machine();
     const uint64_t start = m.clock;
@@ -86,7 +86,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0x18ff33c090327c59ull);
+    EXPECT_EQ(fnv1a(audio), 0xe187262992542395ull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)
