@@ -274,7 +274,9 @@ class Session:
         return [f for f in os.listdir(self.captures) if f.endswith(suffix)]
 
     def screenshot(self):
-        """Ctrl+F5: the screen at the emulated resolution, exact palette indices."""
+        """Ctrl+F5: the screen at the emulated resolution, exact palette indices. DOSBox
+        captures the frame it renders next; after a mode set the old mode can show for a
+        frame or so more, so a check of the screen after a program's exit waits a little."""
         before = set(self._captures(".png"))
         self.key("ctrl+F5")
         return png.read(self._new_capture(".png", before))

@@ -62,6 +62,8 @@ TEST(MusicTimer, ChainsAtTheOldRateAndAcknowledgesTheOtherTicks)
 {
     reset_all();
     timer_install();
+    // The ticks here are driven by hand: keep the machine's own IRQ0 from taking any.
+    interrupts_disable();
     std::vector<int> chained;
     std::map<int, int> gaps;
     for (int tick = 1; tick <= 65536; ++tick) {

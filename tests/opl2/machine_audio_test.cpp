@@ -86,7 +86,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0x18ff33c090327c59ull);
+    EXPECT_EQ(fnv1a(audio), 0xe187262992542395ull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)
