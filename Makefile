@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run test bench dos dosbox clean blocks contact-sheets
+.PHONY: all setup build run test bench dos dosbox clean blocks contact-sheets fuzz
 
 all: build
 
@@ -32,6 +32,15 @@ dosbox: dos
 blocks contact-sheets: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target $(subst -,_,$@)
+
+# Each fuzzer for FUZZ_SECONDS over its corpus in build/fuzz/corpus; findings land in
+# build/fuzz/findings. Run counts and coverage are printed at the end of each.
+FUZZ_SECONDS ?= 60
+FUZZERS = module_fuzz picture_fuzz radinfo_fuzz
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	for f in $(FUZZERS); do fuzz/run.sh build/fuzz $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
 
 # Speed figures, printed; not tests.
 bench: build dos
