@@ -11,8 +11,8 @@ and offers what a check needs while the batch runs:
         box.wait_for("DONE.TXT")
         assert box.exit_code("A") == 0       # the IF ERRORLEVEL ladder of RC.BAT
 
-Also key("space"), hold("Escape", 3), wave capture (Ctrl+F6), raw OPL capture (Ctrl+Alt+F7, a .dro file).
-Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
+Also key("space"), hold("Escape", 3), wave capture (Ctrl+F6) and raw OPL capture
+(Ctrl+Alt+F7, a .dro file for tools/dro). Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
 real time, so "show time" t is about t0 + t. Every process is ended by its own id when the
 session closes, on success, failure or timeout.
 """
