@@ -49,14 +49,13 @@ def main(build, dro_tool):
         with open(expected, "w") as f:
             f.write(chip_log())
         print(subprocess.run([dro_tool, dro], capture_output=True, text=True).stdout)
-        comparison = subprocess.run([dro_tool, "--compare", dro, expected, "--tolerance-ms", "3"],
-                                    capture_output=True, text=True)
+        same, comparison = dosbox.compare_opl(dro_tool, dro, expected)
         loudest, seconds = peak(wav)
-    print(comparison.stdout + comparison.stderr, end="")
+    print(comparison)
     print(f"exit code {code}; wave capture {seconds:.2f} s, peak {loudest}")
     if code != 0:
         raise dosbox.Failure("OPLCHK did not see Esc" if code == 3 else f"exit code {code}")
-    if comparison.returncode != 0:
+    if not same:
         raise dosbox.Failure("the OPL capture differs from the chip log")
     if loudest < 1000:
         raise dosbox.Failure("the wave capture is silent")

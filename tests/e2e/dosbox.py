@@ -108,6 +108,15 @@ def prepare(root, files, batches, cycles=CYCLES, sound=False):
     return drive, captures, home, config
 
 
+def compare_opl(dro_tool, dro_path, chip_log_path, tolerance_ms=3, prefix=False):
+    """Runs `dro --compare` on a capture and a chip log of ours ("clock register value" in
+    hex): returns (whether they agree, what the tool said)."""
+    command = [dro_tool, "--compare", dro_path, chip_log_path, "--tolerance-ms", str(tolerance_ms)]
+    result = subprocess.run(command + (["--prefix"] if prefix else []), capture_output=True,
+                            text=True, timeout=60)
+    return result.returncode == 0, (result.stdout + result.stderr).strip()
+
+
 def _exit_on_parent_death():
     # If the harness itself is killed, its children follow (PR_SET_PDEATHSIG).
     ctypes.CDLL(None).prctl(1, signal.SIGTERM)
