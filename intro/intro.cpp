@@ -1,9 +1,11 @@
 #include "intro/intro.h"
 
+#include "display/credits_screen.h"
+#include "display/palette_fader.h"
+#include "display/picture_decoder.h"
+#include "display/text_writer.h"
 #include "intro/tick_delay.h"
 #include "platform/pc.h"
-
-uint16_t pass_count;
 
 namespace {
 
@@ -17,8 +19,18 @@ void intro_main()
 {
     pass_count = 0;
     hide_text_cursor();
+    read_palette(saved_palette);
+    fade_out(saved_palette);
+    show_credits();
+    fade_in(saved_palette);
     wait_ticks(CREDITS_HOLD_TICKS);
+    read_palette(saved_palette);
+    fade_out(saved_palette);
     set_graphics_mode(VESA_640X480X256);
+    show_picture();
+    run_text_writer();
+    read_palette(saved_palette);
+    fade_out(saved_palette);
     set_text_mode(TEXT_MODE_80X25);
     dos_exit(0);
 }
