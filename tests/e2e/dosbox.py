@@ -1,0 +1,286 @@
+"""DOSBox 0.74 under Xvfb as a test bench for DOS programs.
+
+A Session copies programs into a scratch drive, writes RUN.BAT from the steps it is given,
+starts its own Xvfb (a free display through -displayfd) and DOSBox with our configuration,
+and offers what a check needs while the batch runs:
+
+    with Session(files=[exe], steps=[run("INTRO.EXE", "A")]) as box:
+        t0 = box.wait_for("A.GO")            # the moment the program was started
+        box.sleep_until(t0 + 1.0)
+        shot = box.screenshot()              # Ctrl+F5: png.Image, exact palette indices
+        box.wait_for("DONE.TXT")
+        assert box.exit_code("A") == 0       # the IF ERRORLEVEL ladder of RC.BAT
+
+Also key("Escape"), wave capture (Ctrl+F6), raw OPL capture (Ctrl+Alt+F7, a .dro file).
+Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
+real time, so "show time" t is about t0 + t. Every process is ended by its own id when the
+session closes, on success, failure or timeout.
+"""
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import png
+
+CYCLES = 30000
+
+CONFIG = """\
+[sdl]
+output=surface
+usescancodes=false
+[dosbox]
+machine=svga_s3
+captures={captures}
+[render]
+scaler=none
+aspect=false
+frameskip=0
+[cpu]
+core=normal
+cycles=fixed {cycles}
+[mixer]
+nosound=true
+[sblaster]
+sbtype=sb16
+oplmode=opl2
+[autoexec]
+mount c "{drive}"
+c:
+RUN.BAT
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+# ---- Steps of RUN.BAT ----------------------------------------------------------------------
+# Markers are files the batch writes on the mounted drive; the session polls for them.
+
+def marker(name):
+    """Writes file NAME (8.3) on the drive."""
+    return [f"ECHO {name} >{name}"]
+
+
+def run(program, tag, output=None):
+    """TAG: up to 8 letters. Writes TAG.GO, runs the program (its console output into OUTPUT if given), then its
+    exit code into TAG.RC."""
+    redirect = f" >{output}" if output else ""
+    return marker(f"{tag}.GO") + [f"{program}{redirect}", f"CALL RC.BAT {tag}.RC"]
+
+
+def pause(tag):
+    """Writes TAG.KEY and waits for a key (send one with key("space"))."""
+    return marker(f"{tag}.KEY") + ["PAUSE >NUL"]
+
+
+def _exit_code_batch():
+    # IF ERRORLEVEL n holds for codes >= n, and DOSBox applies a redirection even when the IF
+    # is false: jump first, write after.
+    lines = [f"IF ERRORLEVEL {n} GOTO C{n}" for n in range(255, 0, -1)]
+    lines += ["ECHO 0 >%1", "GOTO END"]
+    for n in range(1, 256):
+        lines += [f":C{n}", f"ECHO {n} >%1", "GOTO END"]
+    return lines + [":END"]
+
+
+def _exit_on_parent_death():
+    # If the harness itself is killed, its children follow (PR_SET_PDEATHSIG).
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)
+
+
+def _on_timeout(signum, frame):
+    raise Failure("timed out")
+
+
+class Session:
+    def __init__(self, files, steps, timeout_s=150, cycles=CYCLES):
+        self.files = files
+        self.steps = [line for step in steps for line in step]
+        self.timeout_s = timeout_s
+        self.cycles = cycles
+        self.processes = []
+        self.window = None
+
+    # ---- Life cycle ----
+
+    def __enter__(self):
+        signal.signal(signal.SIGALRM, _on_timeout)
+        signal.signal(signal.SIGTERM, _on_timeout)
+        signal.alarm(self.timeout_s)
+        self.root = tempfile.mkdtemp(prefix="dosbox-")
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        signal.alarm(0)
+        for process in reversed(self.processes):
+            self._end(process)
+        self.processes = []
+        if os.environ.get("KEEP_DOSBOX_FILES"):
+            print(f"files kept in {self.root}")
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _end(self, process):
+        if process.poll() is None:
+            process.terminate()  # SIGTERM lets DOSBox finish its capture files
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def _start(self):
+        self.drive = os.path.join(self.root, "drive")
+        self.captures = os.path.join(self.root, "capture")
+        home = os.path.join(self.root, "home")
+        for d in (self.drive, self.captures, home):
+            os.mkdir(d)
+        for f in self.files:
+            shutil.copy(f, os.path.join(self.drive, os.path.basename(f).upper()))
+        self._write_batch("RC.BAT", _exit_code_batch())
+        self._write_batch("RUN.BAT", ["@ECHO OFF"] + self.steps + marker("DONE.TXT"))
+        config = os.path.join(self.root, "dosbox.conf")
+        with open(config, "w") as f:
+            f.write(CONFIG.format(captures=self.captures, drive=self.drive, cycles=self.cycles))
+
+        self.display = self._start_xvfb()
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=home)
+        self.env.pop("SDL_VIDEODRIVER", None)
+        log = open(os.path.join(self.root, "dosbox.log"), "w")
+        self.processes.append(subprocess.Popen(
+            ["dosbox", "-conf", config], env=self.env, cwd=self.root, stdin=subprocess.DEVNULL,
+            stdout=log, stderr=subprocess.STDOUT, preexec_fn=_exit_on_parent_death))
+        self.window = self._x(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                               "DOSBox"]).split()[0]
+        self._x(["xdotool", "windowfocus", "--sync", self.window])
+        # Under Xvfb's default keymap Ctrl+Alt+F-keys switch consoles and never reach DOSBox.
+        self._x(["xdotool", "key", "shift"])
+        self._x(["setxkbmap", "-option", "srvrkeys:none"])
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_exit_on_parent_death))
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb gave no display")
+        return ":" + number
+
+    def _write_batch(self, name, lines):
+        with open(os.path.join(self.drive, name), "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def _x(self, command):
+        return subprocess.run(command, env=self.env, check=True, capture_output=True,
+                              text=True, timeout=30).stdout
+
+    # ---- Watching the batch ----
+
+    def path(self, name):
+        """The host path of a file on the DOS drive (DOS names are upper case)."""
+        return os.path.join(self.drive, name.upper())
+
+    def wait_for(self, name, timeout_s=60):
+        """Waits until the batch has written file NAME; returns when it was seen."""
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            if self.done(name):
+                return time.monotonic()
+            self._check_running()
+            time.sleep(0.01)
+        raise Failure(f"no {name} within {timeout_s} s")
+
+    def done(self, name):
+        """Whether the batch has written file NAME yet."""
+        return os.path.exists(self.path(name))
+
+    def done_by(self, name, moment):
+        """Waits until file NAME is written or the moment has come; whether it was written."""
+        while time.monotonic() < moment:
+            if self.done(name):
+                return True
+            self._check_running()
+            time.sleep(0.01)
+        return self.done(name)
+
+    def exit_code(self, tag):
+        self.wait_for(f"{tag}.RC")
+        with open(self.path(f"{tag}.RC")) as f:
+            return int(f.read().split()[0])
+
+    def read(self, name):
+        with open(self.path(name), errors="replace") as f:
+            return f.read()
+
+    def sleep_until(self, moment):
+        delay = moment - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+
+    def _check_running(self):
+        if self.processes[-1].poll() is not None:
+            raise Failure("DOSBox ended early")
+
+    # ---- Keys and captures ----
+
+    def key(self, *keys):
+        """Keys as xdotool names: "Escape", "space", "ctrl+F5"."""
+        self._x(["xdotool", "key", "--delay", "50", *keys])
+
+    def _new_capture(self, suffix, before, timeout_s=10):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            fresh = sorted(set(self._captures(suffix)) - before)
+            if fresh:
+                path = os.path.join(self.captures, fresh[0])
+                size = -1
+                while size != os.path.getsize(path):  # written at once, but be sure
+                    size = os.path.getsize(path)
+                    time.sleep(0.05)
+                return path
+            time.sleep(0.02)
+        raise Failure(f"no new {suffix} capture")
+
+    def _captures(self, suffix):
+        return [f for f in os.listdir(self.captures) if f.endswith(suffix)]
+
+    def screenshot(self):
+        """Ctrl+F5: the screen at the emulated resolution, exact palette indices."""
+        before = set(self._captures(".png"))
+        self.key("ctrl+F5")
+        return png.read(self._new_capture(".png", before))
+
+    def start_wave(self):
+        self._wave_before = set(self._captures(".wav"))
+        self.key("ctrl+F6")
+
+    def stop_wave(self):
+        """Ends the wave capture; returns the path of its .wav (44.1 kHz, 16-bit stereo)."""
+        self.key("ctrl+F6")
+        return self._new_capture(".wav", self._wave_before)
+
+    def start_opl(self):
+        """Arms the raw OPL capture; it begins at the first key-on."""
+        self._opl_before = set(self._captures(".dro"))
+        self.key("ctrl+alt+F7")
+
+    def stop_opl(self):
+        """Ends the OPL capture; returns the path of its .dro."""
+        self.key("ctrl+alt+F7")
+        return self._new_capture(".dro", self._opl_before)

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Two runs of INTRO.EXE in one DOSBox session both exit with 0, and afterwards DOS's
+clock still keeps time: over a pause measured on the host it advances as much (+-15 %).
+A timer left at 50 Hz and chained on every tick would make it run 2.75 times too fast."""
+import sys
+
+import dosbox
+
+PAUSE_S = 5
+
+
+def dos_seconds(text):
+    hours, minutes, seconds, hundredths = (int(field) for field in text.split())
+    return hours * 3600 + minutes * 60 + seconds + hundredths / 100
+
+
+def main(build):
+    steps = [dosbox.run("INTRO.EXE", "A"), dosbox.run("INTRO.EXE", "B"),
+             dosbox.run("DOSTIME.EXE", "T1", output="T1.OUT"), dosbox.pause("P"),
+             dosbox.run("DOSTIME.EXE", "T2", output="T2.OUT")]
+    with dosbox.Session([f"{build}/INTRO.EXE", f"{build}/DOSTIME.EXE"], steps,
+                        timeout_s=420) as box:
+        first = box.wait_for("P.KEY", timeout_s=400)
+        box.sleep_until(first + PAUSE_S)
+        box.key("space")
+        second = box.wait_for("T2.GO")
+        box.wait_for("DONE.TXT")
+        codes = [box.exit_code(tag) for tag in ("A", "B")]
+        dos_elapsed_s = dos_seconds(box.read("T2.OUT")) - dos_seconds(box.read("T1.OUT"))
+    host_elapsed_s = second - first
+    print(f"exit codes {codes}; DOS clock advanced {dos_elapsed_s:.2f} s "
+          f"while the host's advanced {host_elapsed_s:.2f} s")
+    if codes != [0, 0]:
+        raise dosbox.Failure("a run did not exit with 0")
+    if abs(dos_elapsed_s - host_elapsed_s) > 0.15 * host_elapsed_s:
+        raise dosbox.Failure("DOS's clock is off its pace")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
+    print("ok")
