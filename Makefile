@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run test dos dosbox clean blocks contact-sheets
+.PHONY: all setup build run test bench dos dosbox clean blocks contact-sheets fuzz
 
 all: build
 
@@ -11,8 +11,13 @@ build: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 
+# Until the intro has a window, it runs headless and leaves frames of its phases in out/frames.
 run: build
-	build/bin/intro
+	mkdir -p out/frames
+	build/bin/intro --headless --timeline --png-at 0.5:out/frames/dos_prompt.png \
+	    --png-at 8:out/frames/credits.png --png-at 20:out/frames/picture.png \
+	    --png-at 60:out/frames/greetings.png
+	@echo "frames of the show are in out/frames"
 
 test: setup
 	cmake --preset test >/dev/null
@@ -33,10 +38,32 @@ blocks contact-sheets: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target $(subst -,_,$@)
 
+# Each fuzzer for FUZZ_SECONDS over its corpus in build/fuzz/corpus; findings land in
+# build/fuzz/findings. Run counts and coverage are printed at the end of each.
+FUZZ_SECONDS ?= 60
+FUZZERS = module_fuzz picture_fuzz radinfo_fuzz
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	for f in $(FUZZERS); do fuzz/run.sh build/fuzz $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+
+# Speed figures, printed; not tests.
+bench: build dos
+	build/bin/opl2_bench
+	python3 tests/e2e/picture_bench.py build/dos
+
 clean:
 	rm -rf build out
 
 # The tune: compile the score into the embedded module (commit both).
-.PHONY: tune
+.PHONY: tune tune-review
 tune: build
 	build/bin/radc assets/music/theme.score -o assets/blocks/rad_module.rad
+
+# For listening: one pass of the embedded module through the player and the OPL2, running
+# 5 s on over the loop, as out/tune/theme.wav, with spectrograms of the whole and of the loop.
+tune-review: build
+	mkdir -p out/tune
+	build/bin/tune_render out/tune/theme.wav 5
+	sox out/tune/theme.wav -n remix 1 rate 8k spectrogram -x 2400 -y 700 -z 80 -t "theme: one pass and the loop, 0-4 kHz" -o out/tune/theme.png
+	sox out/tune/theme.wav -n remix 1 trim 68 8 spectrogram -x 1600 -y 800 -z 90 -t "theme: the loop at 71.68 s" -o out/tune/theme_loop.png

@@ -1,10 +1,14 @@
 #include "intro/intro.h"
 
+#include "assets/assets.h"
 #include "display/credits_screen.h"
 #include "display/palette_fader.h"
 #include "display/picture_decoder.h"
 #include "display/text_writer.h"
 #include "intro/tick_delay.h"
+#include "music/music_timer.h"
+#include "music/opl2_access.h"
+#include "music/player_state.h"
 #include "platform/pc.h"
 
 namespace {
@@ -27,10 +31,14 @@ void intro_main()
     read_palette(saved_palette);
     fade_out(saved_palette);
     set_graphics_mode(VESA_640X480X256);
+    player_init(RadModule, RAD_MODULE_SIZE);
+    timer_install();
     show_picture();
     run_text_writer();
     read_palette(saved_palette);
     fade_out(saved_palette);
+    timer_remove();
+    opl_reset();
     set_text_mode(TEXT_MODE_80X25);
     dos_exit(0);
 }

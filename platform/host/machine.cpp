@@ -1,19 +1,42 @@
 #include "platform/host/machine.h"
 
 #include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#include "platform/host/devices.h"
 
 namespace host {
 namespace {
 
-std::unique_ptr<Machine> current = std::make_unique<Machine>();
+std::unique_ptr<Machine> power_on()
+{
+    auto m = std::make_unique<Machine>();
+    bios_power_on(*m);
+    schedule_next_event(*m);
+    return m;
+}
+
+std::unique_ptr<Machine> current = power_on();
 std::jmp_buf* exit_point = nullptr;
+
+uint32_t far_key(FarPointer at)
+{
+    return uint32_t{at.segment} << 16 | at.offset;
+}
 
 }  // namespace
 
-Machine& machine() { return *current; }
+Machine& machine()
+{
+    return *current;
+}
 
-void reset_machine() { current = std::make_unique<Machine>(); }
+void reset_machine()
+{
+    current = power_on();
+}
 
 int run_program(void (*entry)())
 {
@@ -30,7 +53,62 @@ int run_program(void (*entry)())
 [[noreturn]] void end_program(uint8_t code)
 {
     current->exit_code = code;
+    if (exit_point == nullptr) {
+        std::fprintf(stderr, "host: DOS exit %d outside run_program\n", code);
+        std::abort();
+    }
     std::longjmp(*exit_point, 1);
+}
+
+void register_far_handler(FarPointer at, std::function<void()> handler)
+{
+    current->far_handlers[far_key(at)] = std::move(handler);
+}
+
+void call_far(FarPointer at)
+{
+    const auto found = current->far_handlers.find(far_key(at));
+    if (found == current->far_handlers.end()) {
+        // On a PC the CPU would run whatever bytes lie there; here that is a fault in the test
+        // or the program, so stop loudly instead of hanging.
+        std::fprintf(stderr, "host: jump to %04X:%04X, where no code is\n", at.segment, at.offset);
+        std::abort();
+    }
+    const std::function<void()> handler = found->second;  // it may re-register itself
+    handler();
+}
+
+FarPointer interrupt_vector(uint8_t vector)
+{
+    const Machine& m = *current;
+    return {read16(m, vector * 4u), read16(m, vector * 4u + 2)};
+}
+
+uint32_t bios_ticks()
+{
+    return read16(*current, 0x46C) | uint32_t{read16(*current, 0x46E)} << 16;
+}
+
+void set_bios_ticks(uint32_t ticks)
+{
+    write16(*current, 0x46C, static_cast<uint16_t>(ticks));
+    write16(*current, 0x46E, static_cast<uint16_t>(ticks >> 16));
+}
+
+TextCell text_cell(int row, int column)
+{
+    const uint32_t at = TEXT_BUFFER + 2u * (row * TEXT_COLUMNS + column);
+    return {current->memory[at], current->memory[at + 1]};
+}
+
+// The BIOS keeps the page 0 cursor at 0040:0050, column then row.
+int cursor_row()
+{
+    return current->memory[0x451];
+}
+int cursor_column()
+{
+    return current->memory[0x450];
 }
 
 }  // namespace host

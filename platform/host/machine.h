@@ -1,25 +1,66 @@
-// The virtual PC behind platform/pc.h on the host.
+// The virtual PC behind platform/pc.h on the host: one deterministic machine whose devices
+// (timer chip, interrupt controller, BIOS, VGA text and DAC, VESA window, keyboard, OPL2 port)
+// live in one file each under platform/host/. This header is what tests and tools use.
 //
-// First cut: memory, the port trace, a clock and the exit. The devices (timer chip,
-// interrupt controller, BIOS tick, VGA text and DAC, VESA, keyboard, OPL2) join it one
-// file each.
+// Time: `clock` counts the 14.31818 MHz master clock and moves only inside platform calls.
+// Each port access costs PORT_ACCESS_CLOCKS, each video store VIDEO_STORE_CLOCKS, each BIOS or
+// DOS service SERVICE_CALL_CLOCKS. A poll that sees nothing new (the same BIOS tick read, or
+// the same 0x3DA status, twice in a row) jumps straight to the next event: a timer interrupt,
+// a retrace edge, a scheduled key. Interrupts are taken at the start of a platform call while
+// the interrupt flag is set.
+//
+// Using it from a test:
+//   host::reset_machine();                 power on: DOS prompt in text mode 3, ticks at 0
+//   host::Machine& m = host::machine();
+//   run Parts directly, or host::run_program(entry) to run until DOS function 4Ch
+//   text screen:  host::text_cell(row, column) -> {character, attribute}; m.vga.crtc[...]
+//                 the cursor: host::cursor_row(), host::cursor_column()
+//   DAC:          m.vga.dac (768 six-bit components, entry order, red first)
+//   video memory: m.vga.video_memory[linear], linear = window * 65,536 + offset
+//   chip log:     m.opl2.log, every OPL2 register write as {clock, register, value};
+//                 the chip's samples: host::take_audio(m) or host::set_audio_observer
+//   tick count:   host::bios_ticks(), host::set_bios_ticks(n)
+//   keys:         host::schedule_keys({{clock, scan_code}, ...}) before the run;
+//                 host::keyboard_buffer() lists the words left in the BIOS buffer
+//   frames:       m.frame_observer = [](const host::Machine& m) {...}, called at each
+//                 retrace start; host::render_frame(m) gives the screen as the viewer sees it
+//   far handlers: host::register_far_handler({offset, segment}, fn) makes fn run when an
+//                 interrupt vector or a chain points at that address
+//   trace:        m.trace, every port access, service call and hardware interrupt;
+//                 m.trace_enabled = false for long runs
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <vector>
+
+#include "platform/host/opl2_device.h"
+#include "platform/pc.h"
 
 namespace host {
 
 // 14.31818 MHz: the PC's master clock. The timer chip counts at 1/12 of it, the OPL2
 // makes one sample every 288 of it.
 constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
+constexpr uint64_t PIT_CLOCK_DIVIDER = 12;
+constexpr uint64_t OPL2_SAMPLE_CLOCKS = 288;
+
+// An ISA I/O cycle takes about 1 us.
+constexpr uint64_t PORT_ACCESS_CLOCKS = 14;
+// A byte store into the video window: an 8-bit ISA memory cycle with the card's wait states,
+// about 0.3 us.
+constexpr uint64_t VIDEO_STORE_CLOCKS = 4;
+// A BIOS or DOS service: the INT, the dispatch inside the firmware and the IRET, about 10 us.
+constexpr uint64_t SERVICE_CALL_CLOCKS = 143;
 
 enum class Event : uint8_t {
     PortIn8,
     PortOut8,
     PortIn16,
     PortOut16,
-    Interrupt,  // a BIOS or DOS service call: port = vector, value = AX
+    Interrupt,          // a BIOS or DOS service call: port = vector, value = AX
+    HardwareInterrupt,  // an IRQ taken: port = vector, value = IRQ line
 };
 
 struct TraceEntry {
@@ -27,24 +68,157 @@ struct TraceEntry {
     Event event;
     uint16_t port;
     uint16_t value;
+    bool in_interrupt = false;  // made by an IRQ handler rather than the main flow
+};
+
+// One register write to the OPL2, stamped with the clock when the data port saw it.
+using ChipWrite = Opl2Write;
+
+struct KeyEvent {
+    uint64_t clock;
+    uint8_t scan_code;  // set 1: bit 7 set for a break code
+};
+
+struct TextCell {
+    uint8_t character;
+    uint8_t attribute;
+};
+
+// Timer chip 8253/8254, channel 0 (platform/host/pit.cpp).
+struct Pit {
+    uint32_t divisor = 65536;      // counts of the 1.19 MHz clock between IRQ0 edges
+    uint64_t next_edge_clock = 0;  // master clock of the next IRQ0 edge
+    uint8_t mode = 3;
+    uint8_t access = 3;           // 1 low byte, 2 high byte, 3 low then high
+    bool high_byte_next = false;  // writes: the next byte is the high byte
+    bool read_high_next = false;
+    uint8_t low_byte = 0;
+};
+
+// Interrupt controller 8259A (platform/host/pic.cpp). Bit n is IRQ n.
+struct Pic {
+    uint8_t requested = 0;   // IRR
+    uint8_t in_service = 0;  // ISR
+    uint8_t mask = 0;        // IMR, port 0x21
+};
+
+enum class VideoMode : uint8_t { Text80x25, Vesa640x480x256 };
+
+// VGA and VESA (platform/host/vga_*.cpp, vesa.cpp).
+struct Vga {
+    VideoMode mode = VideoMode::Text80x25;
+    uint8_t crtc_index = 0;
+    uint8_t crtc[0x19] = {};
+    // Character generator: 8 blocks of 256 glyphs, 32 bytes a glyph; block 0 is shown.
+    std::vector<uint8_t> font = std::vector<uint8_t>(8 * 256 * 32);
+    uint8_t dac[768] = {};
+    uint16_t dac_read_position = 0;  // component index, 0..767, wraps at 768
+    uint16_t dac_write_position = 0;
+    bool dac_reading = false;  // the last index written was 0x3C7
+    // 512 KiB of card memory behind the 64 KiB window at A000.
+    std::vector<uint8_t> video_memory = std::vector<uint8_t>(512 * 1024);
+    uint16_t window_position = 0;  // 64 KiB units
+    // Retrace timing: frame k starts at frame_epoch + ceil(k * MASTER_CLOCK_HZ / retrace_hz).
+    uint32_t retrace_hz = 70;
+    uint64_t frame_epoch = 0;
+    uint64_t frames = 0;  // retrace starts since power-on
+};
+
+struct Keyboard {
+    std::vector<KeyEvent> schedule;  // sorted by clock
+    size_t next = 0;
+    uint8_t data = 0;  // port 0x60: the last scan code received
+};
+
+enum class Pace : uint8_t {
+    AsFastAsPossible,  // tests, renders
+    WallClock,         // a window: a jump ahead sleeps until the wall clock catches up
 };
 
 struct Machine {
     uint64_t clock = 0;
     bool interrupts_enabled = true;
+    int interrupt_depth = 0;                                      // IRQ handlers under way
     std::vector<uint8_t> memory = std::vector<uint8_t>(1 << 20);  // real-mode 1 MiB
     std::vector<TraceEntry> trace;
+    bool trace_enabled = true;
     int exit_code = -1;
+
+    Pit pit;
+    Pic pic;
+    Vga vga;
+    Keyboard keyboard;
+    Opl2Device opl2;  // ports 0x388/0x389 (opl2_device.h)
+
+    Pace pace = Pace::AsFastAsPossible;
+    uint64_t next_event_clock = 0;  // the earliest of the devices' next events
+
+    // Called at the start of each vertical retrace.
+    std::function<void(const Machine&)> frame_observer;
+
+    // Native code at far addresses: the BIOS's handlers, the platform's timer entry, tests'.
+    std::map<uint32_t, std::function<void()>> far_handlers;
+
+    // The poll that the previous platform call made, to see a repeat: 0 none.
+    uint8_t last_poll_kind = 0;
+    uint32_t last_poll_value = 0;
 };
 
 // The machine that the platform calls act on.
 Machine& machine();
 
-// Powers on a fresh machine.
+// Powers on a fresh machine: BIOS data and vectors, the DOS prompt in text mode 3.
 void reset_machine();
 
 // Runs entry as the main flow until it ends the process through DOS function 4Ch, and
 // returns the code it gave.
 int run_program(void (*entry)());
+
+// ---- Far code and interrupts ------------------------------------------------------------
+
+// Makes handler run whenever control reaches the far address `at` (a vector, a chain).
+void register_far_handler(FarPointer at, std::function<void()> handler);
+// Transfers control to the far address as an interrupt handler would be entered.
+void call_far(FarPointer at);
+FarPointer interrupt_vector(uint8_t vector);
+
+constexpr FarPointer BIOS_TIMER_HANDLER = {0xFEA5, 0xF000};     // INT 08h
+constexpr FarPointer BIOS_KEYBOARD_HANDLER = {0xE987, 0xF000};  // INT 09h
+
+// ---- Time -------------------------------------------------------------------------------
+
+// Lets the clock run on by that many master clocks, raising the events passed on the way.
+void advance(Machine& m, uint64_t clocks);
+// Jumps to the next event (sleeping first when paced by the wall clock).
+void skip_to_next_event(Machine& m);
+// The main flow halts (HLT in a loop) until the clock reaches `clock`; interrupts are taken
+// as they come while the flag is set.
+void idle_until(uint64_t clock);
+// Recomputes next_event_clock after a device changed its timing.
+void schedule_next_event(Machine& m);
+
+// ---- Devices as tests see them ----------------------------------------------------------
+
+uint32_t bios_ticks();
+void set_bios_ticks(uint32_t ticks);
+
+TextCell text_cell(int row, int column);
+int cursor_row();
+int cursor_column();
+
+void schedule_keys(std::vector<KeyEvent> keys);
+std::vector<uint16_t> keyboard_buffer();  // BIOS buffer words, scan code high, ASCII low
+
+// The screen as the viewer sees it: text mode 640x400, graphics 640x480, RGB, 8 bits a
+// component widened from the DAC's 6 as (c << 2) | (c >> 4).
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // width * height * 3
+};
+Frame render_frame(const Machine& m);
+
+// Writes the frame as an 8-bit RGB PNG; false if the file could not be written.
+bool write_png(const Frame& frame, const char* path);
 
 }  // namespace host

@@ -1,7 +1,9 @@
-// platform/pc.h on the virtual PC. First cut: every access is traced and costs time;
-// the devices behind the ports come with their own files.
+// platform/pc.h on the virtual PC. Each call first takes the interrupts that are due while
+// the flag is set, then reaches its device at the current clock, is traced, and costs its
+// modelled time. A poll that sees the same as the call before it jumps to the next event.
 #include "platform/pc.h"
 
+#include "platform/host/devices.h"
 #include "platform/host/machine.h"
 
 namespace host {
@@ -10,42 +12,113 @@ namespace host {
 
 namespace {
 
-// An ISA I/O cycle takes about 1 us.
-constexpr uint64_t PORT_ACCESS_CLOCKS = 14;
+using host::Event;
+using host::Machine;
 
-void record(host::Event event, uint16_t port, uint16_t value)
+enum PollKind : uint8_t { NO_POLL, STATUS_POLL, TICK_POLL };
+
+Machine& enter()
 {
-    host::Machine& m = host::machine();
-    m.clock += PORT_ACCESS_CLOCKS;
-    m.trace.push_back({m.clock, event, port, value});
+    Machine& m = host::machine();
+    host::take_interrupts(m);
+    return m;
 }
 
-uint32_t linear(uint16_t segment, uint16_t offset) { return (uint32_t{segment} << 4) + offset; }
+void record(Machine& m, Event event, uint16_t port, uint16_t value)
+{
+    if (m.trace_enabled) {
+        m.trace.push_back({m.clock, event, port, value, m.interrupt_depth > 0});
+    }
+}
+
+void finish(Machine& m, uint64_t clocks)
+{
+    host::advance(m, clocks);
+    m.last_poll_kind = NO_POLL;
+}
+
+// Ends a poll: when it saw what the poll just before it saw, nothing would change before
+// the next event, so the clock goes straight there.
+void finish_poll(Machine& m, uint64_t clocks, uint8_t kind, uint32_t value)
+{
+    host::advance(m, clocks);
+    const bool repeat = m.last_poll_kind == kind && m.last_poll_value == value;
+    m.last_poll_kind = kind;
+    m.last_poll_value = value;
+    if (repeat) {
+        host::skip_to_next_event(m);
+    }
+}
+
+void service(Machine& m, uint8_t vector, uint16_t ax)
+{
+    record(m, Event::Interrupt, vector, ax);
+}
+
+uint32_t linear(uint16_t segment, uint16_t offset)
+{
+    return ((uint32_t{segment} << 4) + offset) & 0xFFFFF;
+}
 
 }  // namespace
 
 uint8_t port_in8(uint16_t port)
 {
-    record(host::Event::PortIn8, port, 0xFF);
-    return 0xFF;
+    Machine& m = enter();
+    const uint8_t value = host::io_read8(m, port);
+    record(m, Event::PortIn8, port, value);
+    if (port == 0x3DA) {
+        finish_poll(m, host::PORT_ACCESS_CLOCKS, STATUS_POLL, value);
+    } else {
+        finish(m, host::PORT_ACCESS_CLOCKS);
+    }
+    return value;
 }
 
-void port_out8(uint16_t port, uint8_t value) { record(host::Event::PortOut8, port, value); }
+void port_out8(uint16_t port, uint8_t value)
+{
+    Machine& m = enter();
+    host::io_write8(m, port, value);
+    record(m, Event::PortOut8, port, value);
+    finish(m, host::PORT_ACCESS_CLOCKS);
+}
 
 uint16_t port_in16(uint16_t port)
 {
-    record(host::Event::PortIn16, port, 0xFFFF);
-    return 0xFFFF;
+    Machine& m = enter();
+    const uint8_t low = host::io_read8(m, port);
+    const uint8_t high = host::io_read8(m, static_cast<uint16_t>(port + 1));
+    const uint16_t value = static_cast<uint16_t>(low | high << 8);
+    record(m, Event::PortIn16, port, value);
+    finish(m, host::PORT_ACCESS_CLOCKS);
+    return value;
 }
 
-void port_out16(uint16_t port, uint16_t value) { record(host::Event::PortOut16, port, value); }
+void port_out16(uint16_t port, uint16_t value)
+{
+    Machine& m = enter();
+    host::io_write8(m, port, static_cast<uint8_t>(value));
+    host::io_write8(m, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    record(m, Event::PortOut16, port, value);
+    finish(m, host::PORT_ACCESS_CLOCKS);
+}
 
-void interrupts_disable() { host::machine().interrupts_enabled = false; }
-void interrupts_enable() { host::machine().interrupts_enabled = true; }
+void interrupts_disable()
+{
+    Machine& m = enter();
+    m.interrupts_enabled = false;
+}
+
+// A request that is pending is taken at the next platform call, as after the instruction
+// that follows STI.
+void interrupts_enable()
+{
+    host::machine().interrupts_enabled = true;
+}
 
 uint8_t far_read8(uint16_t segment, uint16_t offset)
 {
-    return host::machine().memory[linear(segment, offset) & 0xFFFFF];
+    return host::machine().memory[linear(segment, offset)];
 }
 
 uint16_t far_read16(uint16_t segment, uint16_t offset)
@@ -57,16 +130,18 @@ uint16_t far_read16(uint16_t segment, uint16_t offset)
 void far_write16(uint16_t segment, uint16_t offset, uint16_t value)
 {
     std::vector<uint8_t>& memory = host::machine().memory;
-    memory[linear(segment, offset) & 0xFFFFF] = static_cast<uint8_t>(value);
-    memory[linear(segment, static_cast<uint16_t>(offset + 1)) & 0xFFFFF] = static_cast<uint8_t>(value >> 8);
+    memory[linear(segment, offset)] = static_cast<uint8_t>(value);
+    memory[linear(segment, static_cast<uint16_t>(offset + 1))] = static_cast<uint8_t>(value >> 8);
 }
 
 BiosTicks bios_read_ticks()
 {
-    record(host::Event::Interrupt, 0x1A, 0x0000);
-    // One BIOS tick every 65,536 timer counts of 12 master clocks.
-    const uint64_t ticks = host::machine().clock / (12 * 65536);
-    return {static_cast<uint16_t>(ticks >> 16), static_cast<uint16_t>(ticks), 0};
+    Machine& m = enter();
+    service(m, 0x1A, 0x0000);
+    const BiosTicks ticks = host::bios_time_of_day(m);
+    finish_poll(m, host::SERVICE_CALL_CLOCKS, TICK_POLL,
+                uint32_t{ticks.high} << 16 ^ ticks.low ^ uint32_t{ticks.midnight} << 31);
+    return ticks;
 }
 
 void dac_read_all(Palette& destination)
@@ -85,29 +160,88 @@ void dac_write_all(const Palette& source)
     }
 }
 
-void hide_text_cursor() { port_out16(0x3D4, 0x100A); }
-
-void load_text_font(const uint8_t*, uint16_t, uint16_t, uint8_t, uint8_t)
+void hide_text_cursor()
 {
-    record(host::Event::Interrupt, 0x10, 0x1100);
+    port_out16(0x3D4, 0x100A);
 }
 
-void set_cursor_position(uint8_t, uint8_t) { record(host::Event::Interrupt, 0x10, 0x0200); }
-void set_graphics_mode(uint16_t) { record(host::Event::Interrupt, 0x10, 0x4F02); }
-void set_window_position(uint16_t) { record(host::Event::Interrupt, 0x10, 0x4F05); }
-void set_text_mode(uint8_t mode) { record(host::Event::Interrupt, 0x10, mode); }
+void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, uint8_t block,
+                    uint8_t bytes_per_glyph)
+{
+    Machine& m = enter();
+    service(m, 0x10, 0x1100);
+    host::text_load_font(m, glyphs, count, first_code, block, bytes_per_glyph);
+    finish(m, host::SERVICE_CALL_CLOCKS);
+}
 
-void video_store(uint16_t, uint8_t) { host::machine().clock += 1; }
+void set_cursor_position(uint8_t row, uint8_t column)
+{
+    Machine& m = enter();
+    service(m, 0x10, 0x0200);
+    host::text_set_cursor(m, row, column);
+    finish(m, host::SERVICE_CALL_CLOCKS);
+}
 
-void dos_put_char(uint8_t c) { record(host::Event::Interrupt, 0x21, static_cast<uint16_t>(0x0200 | c)); }
-void dos_put_string(const char*) { record(host::Event::Interrupt, 0x21, 0x0900); }
+void set_graphics_mode(uint16_t mode)
+{
+    Machine& m = enter();
+    service(m, 0x10, 0x4F02);
+    host::vesa_set_mode(m, mode);
+    finish(m, host::SERVICE_CALL_CLOCKS);
+}
+
+void set_window_position(uint16_t position)
+{
+    Machine& m = enter();
+    service(m, 0x10, 0x4F05);
+    host::vesa_set_window(m, 0, position);
+    finish(m, host::SERVICE_CALL_CLOCKS);
+}
+
+void set_text_mode(uint8_t mode)
+{
+    Machine& m = enter();
+    service(m, 0x10, mode);
+    if (mode == 3) {
+        host::set_mode_3(m);
+    }
+    finish(m, host::SERVICE_CALL_CLOCKS);
+}
+
+void video_store(uint16_t offset, uint8_t value)
+{
+    Machine& m = enter();
+    host::vesa_store(m, offset, value);
+    finish(m, host::VIDEO_STORE_CLOCKS);
+}
+
+void dos_put_char(uint8_t c)
+{
+    Machine& m = enter();
+    service(m, 0x21, static_cast<uint16_t>(0x0200 | c));
+    host::console_output(m, c);
+    finish(m, host::SERVICE_CALL_CLOCKS);
+}
+
+void dos_put_string(const char* text)
+{
+    Machine& m = enter();
+    service(m, 0x21, 0x0900);
+    for (const char* c = text; *c != '$'; ++c) {
+        host::console_output(m, static_cast<uint8_t>(*c));
+    }
+    finish(m, host::SERVICE_CALL_CLOCKS);
+}
 
 void dos_exit(uint8_t code)
 {
-    record(host::Event::Interrupt, 0x21, static_cast<uint16_t>(0x4C00 | code));
+    Machine& m = enter();
+    service(m, 0x21, static_cast<uint16_t>(0x4C00 | code));
+    finish(m, host::SERVICE_CALL_CLOCKS);
     host::end_program(code);
 }
 
-uint16_t picture_stream_segment() { return 0x2000; }
-
-FarPointer timer_entry_address() { return {0x0000, 0xF100}; }
+uint16_t picture_stream_segment()
+{
+    return host::PICTURE_STREAM_SEGMENT;
+}

@@ -120,16 +120,29 @@ class Session:
             raise
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, error, trace):
         signal.alarm(0)
         for process in reversed(self.processes):
             self._end(process)
         self.processes = []
+        if kind is not None:
+            self._describe()
         if os.environ.get("KEEP_DOSBOX_FILES"):
             print(f"files kept in {self.root}")
         else:
             shutil.rmtree(self.root, ignore_errors=True)
         return False
+
+    def _describe(self):
+        """What a failed check leaves to look at: the drive's files and DOSBox's own words."""
+        drive = getattr(self, "drive", None)
+        if drive and os.path.isdir(drive):
+            print("drive:", " ".join(sorted(os.listdir(drive))))
+        log = os.path.join(self.root, "dosbox.log")
+        if os.path.exists(log):
+            with open(log, errors="replace") as f:
+                lines = [line for line in f if not line.startswith("ALSA")]
+            print("dosbox.log:", "".join(lines[-10:]), sep="\n", end="")
 
     def _end(self, process):
         if process.poll() is None:
@@ -261,7 +274,9 @@ class Session:
         return [f for f in os.listdir(self.captures) if f.endswith(suffix)]
 
     def screenshot(self):
-        """Ctrl+F5: the screen at the emulated resolution, exact palette indices."""
+        """Ctrl+F5: the screen at the emulated resolution, exact palette indices. DOSBox
+        captures the frame it renders next; after a mode set the old mode can show for a
+        frame or so more, so a check of the screen after a program's exit waits a little."""
         before = set(self._captures(".png"))
         self.key("ctrl+F5")
         return png.read(self._new_capture(".png", before))

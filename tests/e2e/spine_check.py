@@ -7,9 +7,8 @@ import dosbox
 
 TEXT_MODE_SIZE = (640, 400)  # 80x25 cells of 8x16 in DOSBox's captures
 GRAPHICS_SIZE = (640, 480)
-GRAPHICS_AT_S = 20  # the show's text phase is about 11 s
-# DOSBox's capture right after the exit can still show the last graphics frame.
-MODE_SWITCH_SETTLE_S = 0.5
+GRAPHICS_AT_S = 25  # the show's text phase is about 11 s
+SETTLE_S = 0.5  # DOSBox shows a new mode from a frame or two after the mode set
 
 
 def size(image):
@@ -31,8 +30,8 @@ def main(build):
         if not box.done_by("A.RC", start + GRAPHICS_AT_S):
             expect(f"screen at {GRAPHICS_AT_S} s", size(box.screenshot()), GRAPHICS_SIZE)
         done = box.wait_for("DONE.TXT", timeout_s=200)
-        box.sleep_until(done + MODE_SWITCH_SETTLE_S)
         expect("exit code", box.exit_code("A"), 0)
+        box.sleep_until(done + SETTLE_S)
         expect("screen after the exit", size(box.screenshot()), TEXT_MODE_SIZE)
 
 

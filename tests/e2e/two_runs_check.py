@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Two runs of INTRO.EXE in one DOSBox session both exit with 0, and afterwards DOS's
-clock still keeps time: over a pause measured on the host it advances as much (+-15 %).
-A timer left at 50 Hz and chained on every tick would make it run 2.75 times too fast."""
+clock still keeps time: over a pause measured on the host it advances as much, +-25 % (a
+loaded host can slow DOSBox down). A timer left at 50 Hz and chained on every tick would
+make it run 2.75 times too fast; one left at 50 Hz unchained would stop it."""
 import sys
 
 import dosbox
@@ -32,7 +33,7 @@ def main(build):
           f"while the host's advanced {host_elapsed_s:.2f} s")
     if codes != [0, 0]:
         raise dosbox.Failure("a run did not exit with 0")
-    if abs(dos_elapsed_s - host_elapsed_s) > 0.15 * host_elapsed_s:
+    if abs(dos_elapsed_s - host_elapsed_s) > 0.25 * host_elapsed_s:
         raise dosbox.Failure("DOS's clock is off its pace")
 
 

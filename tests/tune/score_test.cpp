@@ -54,6 +54,9 @@ TEST(Radc, DescriptionSetsFlagBitSeven)
     EXPECT_EQ(m[17], 0x83);
     EXPECT_EQ(m[18], 0);  // an empty description is its zero byte
     EXPECT_EQ(m[19], 0);  // and the instrument list ends at once
+
+    radc::Song song = radc::parse_score("description \"tune #1\"  # a comment\norder 0\n", "t");
+    EXPECT_EQ(song.description, std::string("tune #1"));
 }
 
 TEST(Radc, FiguresFollowBreaksAndSlides)

@@ -4,12 +4,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "assets/assets.h"
 #include "tools/radc/rad_figures.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
+#include "tools/radinfo/module_figures.h"
 
 namespace {
 
@@ -177,6 +179,63 @@ TEST(Tune, OnePass)
     EXPECT_LE(f.note_pitch.high, 1591);
     EXPECT_EQ(f.tone_target.low, 434);
     EXPECT_EQ(f.tone_target.high, 1492);
+}
+
+// radinfo reads the module with the player's own format reader and counts the pass with the
+// player itself: its figures must be the ones above.
+TEST(Tune, RadinfoAgrees)
+{
+    radc::Figures f = radc::module_figures(committed());
+    radinfo::ModuleFigures r;
+    ASSERT_FALSE(radinfo::read_figures(committed(), r));
+    EXPECT_EQ(r.size, f.size);
+    EXPECT_EQ(r.version, f.version);
+    EXPECT_EQ(r.flags, f.flags);
+    EXPECT_EQ(r.description_bytes, f.description_bytes);
+    EXPECT_EQ(r.instrument_list, f.instrument_list);
+    ASSERT_EQ(r.instruments.size(), f.instruments.size());
+    for (size_t i = 0; i < f.instruments.size(); ++i) {
+        EXPECT_EQ(r.instruments[i].first, f.instruments[i].number);
+        EXPECT_EQ(r.instruments[i].second, f.instruments[i].offset);
+    }
+    EXPECT_EQ(r.orders, f.order);
+    EXPECT_EQ(r.pattern_table, f.pattern_table);
+    for (int p = 0; p < 32; ++p) {
+        EXPECT_EQ(r.patterns[p].offset, f.pattern_offsets[p]) << p;
+        if (!f.pattern_offsets[p])
+            continue;
+        EXPECT_EQ(r.patterns[p].bytes, f.pattern_bytes[p]) << p;
+        EXPECT_EQ(r.patterns[p].counts.line_records, f.line_records[p]) << p;
+    }
+    EXPECT_EQ(r.total.note_records, f.note_records);
+    EXPECT_EQ(r.total.note_and_instrument, f.note_and_instrument);
+    EXPECT_EQ(r.total.key_off, f.key_off_without_instrument);
+    EXPECT_EQ(r.total.note_only + r.total.key_off_and_instrument, 0);
+    EXPECT_EQ(r.total.effect_only, f.effect_only);
+    EXPECT_EQ(r.total.fewest_per_line, f.min_records_per_line);
+    EXPECT_EQ(r.total.most_per_line, f.max_records_per_line);
+    EXPECT_EQ(r.notes, (std::set<int>{2, 4, 5, 7, 9, 11, 12, 15}));
+    EXPECT_EQ(r.octaves, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(r.channels, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(r.instruments_referenced, (std::set<int>{1, 2, 3, 4, 5, 11, 12, 17}));
+    ASSERT_EQ(r.undefined_instruments.size(), 1u);
+    const radinfo::Place& u = r.undefined_instruments.at(4);
+    EXPECT_EQ(u.pattern, 1);
+    EXPECT_EQ(u.line, 6);
+    EXPECT_EQ(u.channel, 2);
+    for (int e = 1; e < 16; ++e) {
+        const radc::EffectFigures& mine = f.effects[e];
+        auto it = r.effects.find(e);
+        if (!mine.records) {
+            EXPECT_TRUE(it == r.effects.end() || it->second.records == 0) << e;
+            continue;
+        }
+        ASSERT_TRUE(it != r.effects.end()) << e;
+        EXPECT_EQ(it->second.records, mine.records) << e;
+        EXPECT_EQ(it->second.with_note, mine.with_note) << e;
+        EXPECT_EQ(it->second.parameters, parameters(mine)) << e;
+    }
+    EXPECT_EQ(r.pass_ticks, std::optional<uint32_t>(3584));
 }
 
 }  // namespace

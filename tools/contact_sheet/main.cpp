@@ -1,6 +1,6 @@
 // contact_sheet BLOCKS_DIR OUTPUT_DIR: PNGs of the visual blocks as a viewer sees them: both
-// fonts at twice their size, the picture, the glyph sheet on its palette, and each greetings
-// page typed into the picture's box.
+// fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette,
+// and each greetings page typed into the picture's box.
 #include <png.h>
 
 #include <cstdio>
@@ -74,6 +74,36 @@ Image font_sheet(const std::vector<uint8_t>& font)
     return image;
 }
 
+// The credits as the text screen shows them: 80 x 25 cells of 8 x 16, light grey on black,
+// the message placed at row 10, column 20 and printed as DOS prints it (LF, CR, TAB to 8).
+Image credits_screen(const std::vector<uint8_t>& font, const std::vector<uint8_t>& message)
+{
+    Image image(640, 400, 0);
+    const uint8_t ink[3] = {170, 170, 170};
+    int row = 10, column = 20;
+    for (uint8_t c : message) {
+        if (c == '$')
+            break;
+        if (c == '\n') {
+            ++row;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\t') {
+            column = (column / 8 + 1) * 8;
+        } else {
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    if (font[size_t(c) * 16 + y] & (0x80 >> x)) {
+                        image.set(column * 8 + x, row * 16 + y, ink);
+                    }
+                }
+            }
+            ++column;
+        }
+    }
+    return image;
+}
+
 Image indexed(const Pixels& pixels, int width, int height, const Palette8& palette, int scale)
 {
     Image image(width * scale, height * scale, 0);
@@ -107,6 +137,10 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> font = read(blocks + "/" + name + ".bin");
         ok = ok && font.size() == 4096 && write_png(out + name + ".png", font_sheet(font));
     }
+    const std::vector<uint8_t> font = read(blocks + "/text_font.bin");
+    ok =
+        ok && font.size() == 4096 &&
+        write_png(out + "credits.png", credits_screen(font, read(blocks + "/credits_message.bin")));
     ok = ok && write_png(out + "picture.png", indexed(picture.pixels, PICTURE_WIDTH, PICTURE_HEIGHT,
                                                       picture.palette, 1));
     ok = ok && write_png(out + "glyph_sheet.png",

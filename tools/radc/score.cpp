@@ -17,11 +17,16 @@ struct Reader {
     }
 };
 
-// A comment starts at a '#' that begins a word, so the sharp of "C#3" is not one.
+// A comment starts at a '#' that begins a word outside quotes, so neither the sharp of "C#3"
+// nor a '#' in the description is one.
 std::string strip_comment(const std::string& text)
 {
+    bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1])))) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        if (!quoted && text[i] == '#' &&
+            (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1])))) {
             return text.substr(0, i);
         }
     }

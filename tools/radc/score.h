@@ -1,7 +1,7 @@
 // The score: a text a musician edits, read into a Song.
 //
 //   description "text"                     optional; written with its zero byte
-//   speed 3                                initial ticks per line, 0-31
+//   speed 3                                initial ticks per line, 0-31 (6 if not given)
 //   instrument 12  E2 80 02 17 F0 60 F6 F6 0C 00 02
 //   order 2 1 0 3 j0                       pattern numbers; jN jumps to order position N
 //   pattern 0

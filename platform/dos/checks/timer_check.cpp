@@ -59,10 +59,12 @@ void remove()
     interrupts_enable();
 }
 
+// Waits inside BIOS calls most of the time, so that IRQ0 often arrives on the BIOS's side.
 void wait_calls(uint16_t n)
 {
     const uint16_t target = static_cast<uint16_t>(calls + n);
     while (calls != target) {
+        bios_read_ticks();
     }
 }
 

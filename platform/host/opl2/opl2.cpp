@@ -26,21 +26,15 @@ constexpr uint8_t TEST_LFO_RESET = 0x80;  // LFO counters held at 0, noise fille
 // Status bits 2-1 are not driven by the chip; AdLib-compatible boards read them as 1.
 constexpr uint8_t STATUS_UNDRIVEN_BITS = 0x06;
 
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
 constexpr uint16_t LEVEL_MAX = 511;
 constexpr uint16_t LEVEL_MUTE = 0x1F8;  // top six bits set: forced to 511 outside attack
 constexpr uint32_t PHASE_MASK = (1u << 19) - 1;
 constexpr uint32_t NOISE_MASK = (1u << 23) - 1;
 
-// Step sizes of the envelope: none, small, medium, large.
-enum Step : uint8_t { STEP_NONE, STEP_S, STEP_M, STEP_L };
-
-// Whether the bigger step is taken, by rate_lo and envelope counter mod 4.
-constexpr bool STEP_PATTERN[4][4] = {
-    {false, false, false, false},
-    {true, false, false, false},
-    {true, false, true, false},
-    {true, true, true, false},
-};
+// Effective rates 60-63: instant at key-on, no steps after it.
+constexpr uint8_t RATE_INSTANT = 60;
 
 // ---- derived values ---------------------------------------------------------------------
 
@@ -85,11 +79,23 @@ void update_attenuation(Opl2Operator& op)
     op.fixed_attenuation = static_cast<uint16_t>(ksl + 4 * op.total_level);
 }
 
+// Effective rate 4 * R + offset, up to 63, per envelope state; R = 0 means no change.
+void update_rates(Opl2Operator& op)
+{
+    const uint8_t sustain_rate = op.sustained ? 0 : op.release_rate;
+    const uint8_t rates[4] = {op.attack_rate, op.decay_rate, sustain_rate, op.release_rate};
+    for (int i = 0; i < 4; ++i) {
+        const int effective = 4 * rates[i] + op.rate_offset;
+        op.rate[i] = static_cast<uint8_t>(rates[i] == 0 ? 0 : effective < 63 ? effective : 63);
+    }
+}
+
 void update_rate_offset(const Opl2& chip, Opl2Operator& op)
 {
     const int split_bit = chip.note_select ? 8 : 9;
     const int ks4 = 2 * op.block + ((op.fnum >> split_bit) & 1);
     op.rate_offset = static_cast<uint8_t>(op.key_scale_rate ? ks4 : ks4 >> 2);
+    update_rates(op);
 }
 
 void update_derived(const Opl2& chip, Opl2Operator& op)
@@ -114,64 +120,16 @@ void pick_up_channel(const Opl2& chip, Opl2Operator& op, int channel)
 
 // ---- envelope generator -----------------------------------------------------------------
 
-uint8_t register_rate(const Opl2Operator& op)
-{
-    switch (op.envelope) {
-        case Opl2Envelope::Attack:
-            return op.attack_rate;
-        case Opl2Envelope::Decay:
-            return op.decay_rate;
-        case Opl2Envelope::Sustain:
-            return op.sustained ? 0 : op.release_rate;
-        case Opl2Envelope::Release:
-            break;
-    }
-    return op.release_rate;
-}
-
-int rate_high(int rate, const Opl2Operator& op)
-{
-    const int high = rate + (op.rate_offset >> 2);
-    return high < 15 ? high : 15;
-}
-
-Step step_for(const Opl2& chip, int rate, const Opl2Operator& op)
-{
-    if (rate == 0) {
-        return STEP_NONE;
-    }
-    const int high = rate_high(rate, op);
-    const int low = op.rate_offset & 3;
-    const bool bigger = STEP_PATTERN[low][chip.envelope_counter_low];
-    switch (high) {
-        case 15:
-            return STEP_L;
-        case 14:
-            return bigger ? STEP_L : STEP_M;
-        case 13:
-            return bigger ? STEP_M : STEP_S;
-        case 12:
-            return chip.envelope_odd_sample || bigger ? STEP_S : STEP_NONE;
-        default: {
-            if (!chip.envelope_odd_sample) {
-                return STEP_NONE;
-            }
-            const int x = (high + chip.envelope_shift) & 15;
-            const bool take = x == 12 || (x == 13 && (low & 2)) || (x == 14 && (low & 1));
-            return take ? STEP_S : STEP_NONE;
-        }
-    }
-}
-
 // Advances the envelope by one sample; returns true when a key-on restarts the phase.
-bool step_envelope(const Opl2& chip, Opl2Operator& op, bool key)
+// steps: this sample's row of the envelope step table, by effective rate.
+ALWAYS_INLINE bool step_envelope(const uint8_t* steps, Opl2Operator& op, bool key)
 {
     bool restart = false;
     if (key) {
         if (op.envelope == Opl2Envelope::Release) {
             op.envelope = Opl2Envelope::Attack;
             restart = true;
-            if (rate_high(op.attack_rate, op) == 15) {
+            if (op.rate[0] >= RATE_INSTANT) {
                 op.level = 0;
             }
         }
@@ -179,7 +137,7 @@ bool step_envelope(const Opl2& chip, Opl2Operator& op, bool key)
         op.envelope = Opl2Envelope::Release;
     }
 
-    const int rate = register_rate(op);
+    const uint8_t rate = op.rate[static_cast<int>(op.envelope)];
     switch (op.envelope) {
         case Opl2Envelope::Attack: {
             if (op.level == 0) {
@@ -190,15 +148,13 @@ bool step_envelope(const Opl2& chip, Opl2Operator& op, bool key)
             }
             // At rate_hi 15 the attack only happens at key-on: an attack in progress
             // whose rate becomes 60-63 freezes where it is.
-            if (rate_high(rate, op) == 15) {
+            if (rate >= RATE_INSTANT) {
                 return restart;
             }
-            const Step step = step_for(chip, rate, op);
-            if (step != STEP_NONE) {
-                const int shift = 4 - step;  // S: 3, M: 2, L: 1
-                const int inverted = -static_cast<int>(op.level) - 1;
-                op.level = static_cast<uint16_t>(op.level + (inverted >> shift));
-            }
+            // S, M, L move the level by ~L/8, ~L/4, ~L/2; no step moves it by nothing.
+            const int step = steps[rate];
+            const int inverted = -static_cast<int>(op.level) - 1;
+            op.level = static_cast<uint16_t>(op.level + ((inverted >> (4 - step)) & -(step != 0)));
             return restart;
         }
         case Opl2Envelope::Decay: {
@@ -213,10 +169,7 @@ bool step_envelope(const Opl2& chip, Opl2Operator& op, bool key)
         case Opl2Envelope::Release:
             break;
     }
-    const Step step = step_for(chip, rate, op);
-    if (step != STEP_NONE) {
-        op.level = static_cast<uint16_t>(op.level + (1 << (step - 1)));  // +1, +2, +4
-    }
+    op.level = static_cast<uint16_t>(op.level + ((1 << steps[rate]) >> 1));  // 0, 1, 2, 4
     if (op.level >= LEVEL_MUTE) {
         op.level = LEVEL_MAX;
     }
@@ -231,64 +184,37 @@ bool muted(const Opl2Operator& op)
 }
 
 // The operator's 13-bit output at 10-bit phase theta.
-int16_t operator_output(const Opl2& chip, const Opl2Operator& op, uint32_t theta)
-{
-    const bool negative = (theta & 0x200) != 0;
-    const bool falling = (theta & 0x100) != 0;
-    switch (op.waveform) {
-        case 1:  // half-sine
-            if (negative) {
-                return 0;
-            }
-            break;
-        case 3:  // rising quarters only
-            if (falling) {
-                return 0;
-            }
-            break;
-        default:
-            break;
-    }
-    uint32_t attenuation =
-        op.level + op.fixed_attenuation + (op.tremolo ? chip.tremolo_attenuation : 0);
-    if (attenuation > LEVEL_MAX) {
-        attenuation = LEVEL_MAX;
-    }
-    if (chip.test & TEST_ENVELOPE_ZERO) {
-        attenuation = 0;
-    }
-    int magnitude = 0;
-    // From 12 octaves of attenuation (8 * 384) on the shift leaves nothing.
-    if (attenuation < 384) {
-        const Opl2Tables& t = opl2_tables();
-        const uint32_t index = falling ? 255 - (theta & 0xFF) : theta & 0xFF;
-        uint32_t total = t.log_sine[index] + (attenuation << 3);
-        if (total > 4095) {
-            total = 4095;
-        }
-        magnitude = t.mantissa[total & 0xFF] >> (total >> 8);
-    }
-    if (negative && op.waveform == 0) {
-        return static_cast<int16_t>(chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT ? -magnitude - 1
-                                                                             : -magnitude);
-    }
-    return static_cast<int16_t>(magnitude);
-}
+// What every slot of one sample shares, read from the chip once.
+struct SampleContext {
+    const Opl2Tables& tables;
+    const uint8_t* steps;          // this sample's envelope steps by effective rate
+    uint32_t tremolo_attenuation;  // added by operators with AM on
+    uint32_t attenuation_mask;     // 0 under test bit 0 (envelopes at 0), else all ones
+    int symmetric;                 // 1 when the negative half is -v instead of -v - 1
+    bool phase_hold;
+    bool extra_keys;  // rhythm mode or a composite sine key-on
+};
 
-void advance_phase(const Opl2& chip, Opl2Operator& op, bool restart)
+// The operator's 13-bit output at 10-bit phase theta: log-sine of the phase plus the
+// attenuation, back to linear through the exponent ROM. Negative halves are the one's
+// complement (-v - 1) on the chip. Branch-free: a sine's sign flips every half cycle, which no
+// predictor follows.
+ALWAYS_INLINE int16_t operator_output(const SampleContext& s, const Opl2Operator& op,
+                                      uint32_t theta)
 {
-    if (restart || (chip.test & TEST_PHASE_HOLD)) {
-        op.phase = op.increment & PHASE_MASK;
-    } else {
-        op.phase = (op.phase + op.increment) & PHASE_MASK;
-    }
+    uint32_t attenuation =
+        op.level + op.fixed_attenuation + (s.tremolo_attenuation & -uint32_t{op.tremolo});
+    attenuation = (attenuation < LEVEL_MAX ? attenuation : LEVEL_MAX) & s.attenuation_mask;
+    const uint32_t wave = s.tables.wave[op.waveform][theta];
+    uint32_t total = (wave & 0x0FFF) + (attenuation << 3);
+    total = total < 4095 ? total : 4095;
+    const int magnitude = s.tables.linear[total];
+    const int negate = -static_cast<int>(wave >> 15);  // 0 or all ones
+    return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
 }
 
 bool rhythm_key(const Opl2& chip, int slot)
 {
-    if (!chip.rhythm) {
-        return false;
-    }
     switch (slot) {
         case 12:
         case 15:
@@ -306,21 +232,18 @@ bool rhythm_key(const Opl2& chip, int slot)
     }
 }
 
-// Output, then envelope and phase for the next sample.
-int16_t run_operator(Opl2& chip, int slot, uint32_t theta, bool& audible_muted)
+// Envelope and phase of one slot, moved on to the next sample.
+ALWAYS_INLINE void step_slot(Opl2& chip, const SampleContext& s, int slot)
 {
     Opl2Operator& op = chip.slot[slot];
-    const int16_t out = operator_output(chip, op, theta & 0x3FF);
-    audible_muted = muted(op);
-    const bool key = op.key_on || chip.composite_key || rhythm_key(chip, slot);
+    const bool key = op.key_on || (s.extra_keys &&
+                                   (chip.composite_key || (chip.rhythm && rhythm_key(chip, slot))));
     bool restart = false;
     if (key || op.envelope != Opl2Envelope::Release || op.level != LEVEL_MAX) {
-        restart = step_envelope(chip, op, key);
+        restart = step_envelope(s.steps, op, key);
     }
-    advance_phase(chip, op, restart);
-    op.previous_output = op.output;
-    op.output = out;
-    return out;
+    const uint32_t from = restart || s.phase_hold ? 0 : op.phase;
+    op.phase = (from + op.increment) & PHASE_MASK;
 }
 
 uint32_t feedback_phase(const Opl2Operator& op)
@@ -417,52 +340,27 @@ bool step_noise(Opl2& chip)
     return lfsr & 1;
 }
 
-// Sums one channel's audible operators, returning the modulator's and carrier's parts.
-void run_channel(Opl2& chip, int channel, int32_t& modulator_sum, int32_t& carrier_sum)
-{
-    const int m = MODULATOR_SLOT[channel];
-    const int c = m + CARRIER_DISTANCE;
-    const bool leave_out_muted = chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT;
-    Opl2Operator& mod = chip.slot[m];
-    Opl2Operator& car = chip.slot[c];
-    bool mod_muted = false;
-    bool car_muted = false;
-    const uint32_t mod_theta = (mod.phase >> 9) + feedback_phase(mod);
-    const bool mod_additive = mod.additive;
-    const int16_t mod_out = run_operator(chip, m, mod_theta, mod_muted);
-    const bool car_additive = car.additive;
-    const uint32_t car_theta =
-        (car.phase >> 9) + (car_additive ? 0u : static_cast<uint32_t>(mod_out));
-    const int16_t car_out = run_operator(chip, c, car_theta, car_muted);
-    modulator_sum = mod_additive && !(leave_out_muted && mod_muted) ? mod_out : 0;
-    carrier_sum = leave_out_muted && car_muted ? 0 : car_out;
-}
+struct PercussionPhases {
+    uint32_t hihat;
+    uint32_t snare;
+    uint32_t cymbal;
+};
 
-// Channels 7 and 8 as hi-hat, snare, tom and cymbal: four separate voices, each doubled.
-void run_percussion(Opl2& chip, int32_t& modulator_sum, int32_t& carrier_sum, bool noise)
+// In rhythm mode the hi-hat, snare and cymbal read phases made of a few bits of the hi-hat
+// and cymbal slots' phases and a noise bit: bits 2, 3, 7 of one and 3, 5 of the other ring
+// against each other, bit 8 of the hi-hat slot drives the snare.
+PercussionPhases percussion_phases(const Opl2& chip, bool noise)
 {
-    const bool leave_out_muted = chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT;
     const uint32_t hh = chip.slot[SLOT_HIHAT].phase >> 9;
     const uint32_t tc = chip.slot[SLOT_CYMBAL].phase >> 9;
-    // Phase bits 2, 3, 7 of the hi-hat slot and 3, 5 of the cymbal slot ring against each
-    // other; bit 8 of the hi-hat slot drives the snare.
     const uint32_t ring = (((hh >> 2) ^ (hh >> 7)) | (hh >> 3) | ((tc >> 3) ^ (tc >> 5))) & 1;
-    const uint32_t hh_theta = ring << 9 | ((ring ^ noise) ? 0xD0 : 0x34);
     const uint32_t bit8 = (hh >> 8) & 1;
-    const uint32_t sd_theta = bit8 << 9 | (bit8 ^ noise) << 8;
-    const uint32_t tc_theta = ring << 9 | 0x100;
-
-    bool quiet = false;
-    int16_t out = run_operator(chip, SLOT_HIHAT, hh_theta, quiet);
-    modulator_sum += leave_out_muted && quiet ? 0 : 2 * out;
-    const Opl2Operator& tom = chip.slot[SLOT_TOM];
-    out = run_operator(chip, SLOT_TOM, (tom.phase >> 9) + feedback_phase(tom), quiet);
-    modulator_sum += leave_out_muted && quiet ? 0 : 2 * out;
-    out = run_operator(chip, SLOT_SNARE, sd_theta, quiet);
-    carrier_sum += leave_out_muted && quiet ? 0 : 2 * out;
-    out = run_operator(chip, SLOT_CYMBAL, tc_theta, quiet);
-    carrier_sum += leave_out_muted && quiet ? 0 : 2 * out;
+    return {ring << 9 | ((ring ^ noise) ? 0xD0 : 0x34), bit8 << 9 | (bit8 ^ noise) << 8,
+            ring << 9 | 0x100};
 }
+
+// A carrier is always heard, a modulator only in additive connection.
+constexpr bool IS_CARRIER[18] = {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1};
 
 }  // namespace
 
@@ -539,10 +437,12 @@ void opl2_write(Opl2& chip, uint8_t reg, uint8_t value)
             case 0x60:
                 op.attack_rate = value >> 4;
                 op.decay_rate = value & 0x0F;
+                update_rates(op);
                 break;
             case 0x80:
                 op.sustain_level = value >> 4;
                 op.release_rate = value & 0x0F;
+                update_rates(op);
                 break;
             default:
                 op.waveform = value & 0x03;
@@ -637,32 +537,66 @@ int32_t opl2_step(Opl2& chip)
 {
     latch_envelope_counter(chip);
     chip.tremolo_attenuation = static_cast<uint8_t>(chip.tremolo >> (chip.tremolo_deep ? 2 : 4));
+    const Opl2Tables& t = opl2_tables();
+    const SampleContext context{
+        t,
+        t.envelope_step[chip.envelope_odd_sample][chip.envelope_shift][chip.envelope_counter_low],
+        chip.tremolo_attenuation,
+        (chip.test & TEST_ENVELOPE_ZERO) ? 0u : ~0u,
+        (chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT) ? 0 : 1,
+        (chip.test & TEST_PHASE_HOLD) != 0,
+        chip.rhythm || chip.composite_key};
+    const bool percussion = chip.rhythm;
+    const PercussionPhases drums = percussion_phases(chip, percussion && step_noise(chip));
 
+    // Modulators first, then carriers, each carrier modulated by its modulator's output of
+    // this same sample. Neither pass depends on another channel, so the nine run side by side.
+    int16_t out[18];
+    for (int channel = 0; channel < 9; ++channel) {
+        const int m = MODULATOR_SLOT[channel];
+        const Opl2Operator& op = chip.slot[m];
+        uint32_t theta = (op.phase >> 9) + feedback_phase(op);
+        if (percussion && m == SLOT_HIHAT) {
+            theta = drums.hihat;
+        }
+        out[m] = operator_output(context, op, theta & 0x3FF);
+    }
+    for (int channel = 0; channel < 9; ++channel) {
+        const int m = MODULATOR_SLOT[channel];
+        const int c = m + CARRIER_DISTANCE;
+        const Opl2Operator& op = chip.slot[c];
+        uint32_t theta = (op.phase >> 9) + (op.additive ? 0u : static_cast<uint32_t>(out[m]));
+        if (percussion && c == SLOT_SNARE) {
+            theta = drums.snare;
+        } else if (percussion && c == SLOT_CYMBAL) {
+            theta = drums.cymbal;
+        }
+        out[c] = operator_output(context, op, theta & 0x3FF);
+    }
+
+    const bool leave_out_muted = chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT;
     int32_t sum = 0;
     int32_t late = 0;
-    const bool percussion = chip.rhythm;
-    const bool noise = percussion && step_noise(chip);
-    for (int channel = 0; channel < 9; ++channel) {
-        int32_t modulator_sum = 0;
-        int32_t carrier_sum = 0;
-        if (percussion && channel >= 7) {
-            if (channel == 7) {
-                run_percussion(chip, modulator_sum, carrier_sum, noise);
-            }
-        } else {
-            run_channel(chip, channel, modulator_sum, carrier_sum);
-            if (percussion && channel == 6) {
-                modulator_sum *= 2;
-                carrier_sum *= 2;
-            }
-        }
-        sum += modulator_sum;
-        if (channel >= 6) {
-            late += carrier_sum;
-        } else {
-            sum += carrier_sum;
+    int32_t part[18];
+    for (int slot = 0; slot < 18; ++slot) {
+        const Opl2Operator& op = chip.slot[slot];
+        const bool heard = (IS_CARRIER[slot] || op.additive) && !(leave_out_muted && muted(op));
+        part[slot] = out[slot] & -static_cast<int32_t>(heard);
+    }
+    if (percussion) {
+        // The rhythm instruments are heard twice over: bass drum on channel 6, and the four
+        // slots of channels 7 and 8 each on its own.
+        for (int slot = 12; slot < 18; ++slot) {
+            const bool drum = slot != 12 && slot != 15;
+            const Opl2Operator& op = chip.slot[slot];
+            const bool silent = leave_out_muted && muted(op);
+            part[slot] = silent ? 0 : 2 * (drum ? out[slot] : part[slot]);
         }
     }
+    for (int slot = 0; slot < 15; ++slot) {
+        sum += part[slot];
+    }
+    late = part[15] + part[16] + part[17];  // carriers of channels 6-8
     if (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8) {
         sum += chip.late_carriers;
         chip.late_carriers = late;
@@ -670,6 +604,12 @@ int32_t opl2_step(Opl2& chip)
         sum += late;
     }
 
+    for (int slot = 0; slot < 18; ++slot) {
+        step_slot(chip, context, slot);
+        Opl2Operator& op = chip.slot[slot];
+        op.previous_output = op.output;
+        op.output = out[slot];
+    }
     for (int channel = 0; chip.modulator_pickup != 0; ++channel) {
         if (chip.modulator_pickup & (1 << channel)) {
             pick_up_channel(chip, chip.slot[MODULATOR_SLOT[channel]], channel);
@@ -697,11 +637,9 @@ int16_t opl2_clamp(int32_t accumulator)
 // e - 1 low bits; the mantissa is offset binary (bit 9 set for positive values).
 Opl2DacWord opl2_dac_word(int16_t value)
 {
-    const int magnitude = value >= 0 ? value : ~value;
-    uint8_t exponent = 1;
-    while (exponent < 7 && (magnitude >> (exponent + 8)) != 0) {
-        ++exponent;
-    }
+    const uint32_t magnitude = static_cast<uint32_t>(value >= 0 ? value : ~value);
+    const int bits = 32 - __builtin_clz(magnitude | 1);
+    const uint8_t exponent = static_cast<uint8_t>(bits <= 9 ? 1 : bits - 8);
     const int mantissa = (value >> (exponent - 1)) + 512;
     return {static_cast<uint16_t>(mantissa), exponent};
 }

@@ -1,0 +1,59 @@
+// Any bytes as a music module: start-up, then a minute of ticks on the host's chip.
+// The module is handed over in a buffer of exactly its size, so AddressSanitizer stops any
+// read past its end; a tick that never ends is caught by libFuzzer's -timeout. Between ticks
+// the order position and the tables must stay inside the module. (A pattern's line pointer
+// may point anywhere: the tick checks it where it reads.)
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "music/line_sequencing.h"
+#include "music/player_state.h"
+#include "platform/host/machine.h"
+
+namespace {
+
+constexpr int TICKS = 3000;  // one minute at 50 Hz
+
+void require(bool holds, const char* what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+#define REQUIRE(condition) require(condition, #condition)
+
+void check_position(uint32_t module_bytes)
+{
+    const PlayerState& s = player_state;
+    REQUIRE(s.line < RAD_PATTERN_LINES);
+    REQUIRE(s.order_pos < s.order_count);
+    REQUIRE(s.order_list + s.order_count <= module_bytes);
+    REQUIRE(s.pattern_table + 2u * RAD_PATTERNS <= module_bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > RAD_MAX_BYTES) {
+        return -1;
+    }
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    player_state = PlayerState{};
+    const uint32_t module_bytes = static_cast<uint32_t>(size);
+    if (!player_init(data, module_bytes)) {
+        REQUIRE(player_state.module.data == nullptr);
+    }
+    for (int tick = 0; tick < TICKS; ++tick) {
+        player_tick();
+        if (player_state.module.data != nullptr) {
+            check_position(module_bytes);
+        }
+        m.trace.clear();
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+// Any bytes as a picture stream, decoded from the host's real-mode memory into its VESA
+// window. The 64 KiB after the block are poisoned for AddressSanitizer, so a read past the
+// block's end stops the run; the decode must end, move the window only forward one position
+// at a time and never past the screen's last window.
+#include <sanitizer/asan_interface.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/picture_decoder.h"
+#include "platform/host/machine.h"
+
+namespace {
+
+constexpr uint16_t STREAM_SEGMENT = 0x2000;
+constexpr uint32_t STREAM_LINEAR = uint32_t{STREAM_SEGMENT} << 4;
+constexpr uint32_t BLOCK_LIMIT = 65536;  // the decoder reads with a 16-bit position
+constexpr uint16_t LAST_WINDOW = (SCREEN_PIXELS - 1) >> 16;
+
+void require(bool holds, const char* what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+#define REQUIRE(condition) require(condition, #condition)
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > BLOCK_LIMIT) {
+        return -1;
+    }
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    uint8_t* block = &m.memory[STREAM_LINEAR];
+    if (size != 0) {
+        std::memcpy(block, data, size);
+    }
+    uint8_t* after = block + size;
+    const size_t guard_bytes = BLOCK_LIMIT;
+    ASAN_POISON_MEMORY_REGION(after, guard_bytes);
+    decode_picture(STREAM_SEGMENT, static_cast<uint32_t>(size));
+    ASAN_UNPOISON_MEMORY_REGION(after, guard_bytes);
+
+    uint16_t window_moves = 0;
+    for (const host::TraceEntry& e : m.trace) {
+        if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F05) {
+            ++window_moves;
+        }
+    }
+    REQUIRE(window_moves <= LAST_WINDOW);
+    return 0;
+}

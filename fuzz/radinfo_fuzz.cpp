@@ -1,0 +1,31 @@
+// Any file as radinfo reads it: as a module (the figures, the pass count on the host
+// machine, the description printed) and as a chip log text. Both readers are handed the
+// bytes in a buffer of exactly their size; they must end and read nothing outside it.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/radinfo/chip_log_text.h"
+#include "tools/radinfo/module_figures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 65536) {
+        return -1;
+    }
+    const std::vector<uint8_t> file(data, data + size);
+    radinfo::ModuleFigures figures;
+    if (const auto error = radinfo::read_figures(file, figures)) {
+        radinfo::describe(*error);
+    } else {
+        radinfo::describe(figures);
+    }
+    std::istringstream text(std::string(file.begin(), file.end()));
+    int bad_line = 0;
+    for (const radinfo::ChipLogEntry& entry : radinfo::read_chip_log(text, &bad_line)) {
+        radinfo::chip_log_line(entry);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "music/opl2_access.h"
+#include "music/player_state.h"
+
+PlayerState player_state;
+
+namespace {
+
+// 0x01: bit 5 lets the 0xE0 group choose waveforms. 0x08: composite sine mode and note
+// select off. 0xBD: rhythm mode off, tremolo and vibrato depth low.
+constexpr uint8_t REG_TEST = 0x01;
+constexpr uint8_t WAVEFORM_SELECT_ENABLE = 0x20;
+constexpr uint8_t REG_CSM_NOTE_SELECT = 0x08;
+constexpr uint8_t REG_RHYTHM = 0xBD;
+
+}  // namespace
+
+bool player_init(const uint8_t* module, uint32_t module_bytes)
+{
+    opl_reset();
+    opl_write(REG_TEST, WAVEFORM_SELECT_ENABLE);
+    opl_write(REG_CSM_NOTE_SELECT, 0x00);
+    opl_write(REG_RHYTHM, 0x00);
+
+    // Besides the header, a module is refused when its description, instrument list, order
+    // list or pattern table runs past its end, or its order list is empty: nothing would tell
+    // the ticks where to play. Such a module leaves the player as unstarted as a bad header.
+    const RadBytes bytes = {module, module_bytes};
+    const RadLayout layout = rad_read_layout(bytes);
+    if (layout.error != RadError::none) {
+        return false;
+    }
+
+    PlayerState& s = player_state;
+    s.module = bytes;
+    s.speed = layout.flags & RAD_FLAGS_SPEED;
+    uint16_t p = layout.instrument_list;
+    for (uint8_t n = module[p]; n != 0; n = module[p]) {
+        // Numbers above 31 cannot be named by a note; their records are stepped over.
+        if (n <= RAD_INSTRUMENTS) {
+            s.instrument_ptrs[n - 1] = static_cast<uint16_t>(p + 1);
+        }
+        p = static_cast<uint16_t>(p + 1 + RAD_INSTRUMENT_RECORD_BYTES);
+    }
+    s.order_count = layout.order_count;
+    s.order_list = layout.order_list;
+    s.pattern_table = layout.pattern_table;
+    // Entry 0 is taken whole; a jump or a number above 31 there names no pattern table word
+    // and plays as an empty pattern.
+    const uint8_t first = module[s.order_list];
+    s.line_ptr = first < RAD_PATTERNS ? rad_word(bytes, s.pattern_table + 2u * first) : 0;
+    s.order_pos = 0;
+    s.speed_countdown = 0;
+    s.line = 0;
+    return true;
+}

@@ -1,0 +1,93 @@
+// The master clock and the events on it.
+//
+// Time moves only inside platform calls (advance). The devices' next events are gathered in
+// next_event_clock: an IRQ0 edge of the timer chip, a retrace start or end, a scheduled key.
+// skip_to_next_event is the one place where the host waits: paced by the wall clock it sleeps
+// there until the wall clock has caught up with the machine's.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/host/devices.h"
+
+namespace host {
+namespace {
+
+void run_events_until(Machine& m, uint64_t target)
+{
+    while (m.next_event_clock <= target) {
+        const uint64_t at = m.next_event_clock;
+        m.clock = at;
+        if (m.pit.next_edge_clock == at) {
+            pic_raise(m, 0);
+            m.pit.next_edge_clock += pit_period_clocks(m.pit);
+        }
+        if (next_key_clock(m) == at) {
+            keyboard_due(m);
+        }
+        const bool frame_starts = is_retrace_start(m.vga, at);
+        schedule_next_event(m);
+        if (frame_starts) {
+            ++m.vga.frames;
+            if (m.frame_observer) {
+                m.frame_observer(m);
+            }
+        }
+    }
+    m.clock = target;
+}
+
+void sleep_until_wall_clock(Machine& m, uint64_t clock)
+{
+    using namespace std::chrono;
+    static steady_clock::time_point start;
+    static const Machine* paced = nullptr;
+    if (paced != &m) {
+        paced = &m;
+        start = steady_clock::now() - nanoseconds(m.clock * 1000000000 / MASTER_CLOCK_HZ);
+    }
+    std::this_thread::sleep_until(start + nanoseconds(clock * 1000000000 / MASTER_CLOCK_HZ));
+}
+
+}  // namespace
+
+void advance(Machine& m, uint64_t clocks)
+{
+    const uint64_t target = m.clock + clocks;
+    if (target >= m.next_event_clock) {
+        run_events_until(m, target);
+    } else {
+        m.clock = target;
+    }
+}
+
+void skip_to_next_event(Machine& m)
+{
+    const uint64_t target = std::max(m.clock, m.next_event_clock);
+    if (m.pace == Pace::WallClock) {
+        sleep_until_wall_clock(m, target);
+    }
+    run_events_until(m, target);
+}
+
+void idle_until(uint64_t clock)
+{
+    Machine& m = machine();
+    take_interrupts(m);
+    while (m.clock < clock) {
+        if (m.next_event_clock <= clock) {
+            skip_to_next_event(m);
+        } else {
+            advance(m, clock - m.clock);
+        }
+        take_interrupts(m);
+    }
+}
+
+void schedule_next_event(Machine& m)
+{
+    m.next_event_clock =
+        std::min({m.pit.next_edge_clock, next_retrace_edge(m.vga, m.clock), next_key_clock(m)});
+}
+
+}  // namespace host

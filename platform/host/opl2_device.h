@@ -1,0 +1,51 @@
+// The OPL2 of the virtual PC's AdLib-compatible card.
+//
+//   0x388 write  register address (latched)
+//   0x388 read   status: bit 7 IRQ, bit 6 timer 1, bit 5 timer 2 flags; bits 2-1 read 1
+//   0x389 write  data for the latched register
+//
+// Each access is stamped with the machine's clock: the chip first makes every sample due
+// before that moment, then takes the access (see platform/host/opl2/opl2_stream.h). Samples
+// go to the audio observer, or wait in `pending` for take_audio.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/host/opl2/opl2_stream.h"
+
+namespace host {
+
+struct Machine;
+
+constexpr uint16_t OPL2_ADDRESS_PORT = 0x388;
+constexpr uint16_t OPL2_DATA_PORT = 0x389;
+
+// Receives the chip's samples (49,716 Hz, mono, 16-bit) in order, as the clock passes them.
+using AudioObserver = std::function<void(const int16_t* samples, size_t count)>;
+
+struct Opl2Device {
+    Opl2Stream stream;
+    std::vector<Opl2Write> log;    // the chip log: every data write with its register
+    std::vector<int16_t> pending;  // made and not yet delivered
+    AudioObserver observer;
+
+    Opl2Device() { opl2_stream_reset(stream); }
+};
+
+// Take a port access at clock when the port is the chip's; false for any other port.
+bool opl2_port_write(Machine& m, uint64_t clock, uint16_t port, uint8_t value);
+bool opl2_port_read(Machine& m, uint64_t clock, uint16_t port, uint8_t& value);
+
+// Makes the samples due up to the machine's clock and hands them to the observer.
+void advance_audio(Machine& m);
+
+// From now on samples go to observer as they are made (those pending first).
+void set_audio_observer(Machine& m, AudioObserver observer);
+
+// Samples up to the machine's clock that no observer took.
+std::vector<int16_t> take_audio(Machine& m);
+
+}  // namespace host

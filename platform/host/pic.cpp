@@ -1,0 +1,81 @@
+// Interrupt controller 8259A, the master: IRQ0 timer, IRQ1 keyboard.
+//
+//   0x20  write 0x20      non-specific EOI: ends the highest-priority interrupt in service
+//         write 0x60+n    specific EOI for IRQ n
+//         read            IRR, the requests not yet taken
+//   0x21  read/write      IMR, bit n masks IRQ n
+//
+// An IRQ is taken only while no interrupt of the same or higher priority (lower number) is in
+// service; until then its request waits in IRR, and further edges of the same line are lost.
+#include "platform/host/devices.h"
+
+namespace host {
+
+void pic_raise(Machine& m, int irq)
+{
+    m.pic.requested |= static_cast<uint8_t>(1u << irq);
+}
+
+int pic_next_irq(const Pic& pic)
+{
+    for (int irq = 0; irq < 8; ++irq) {
+        const uint8_t bit = static_cast<uint8_t>(1u << irq);
+        if (pic.in_service & bit) {
+            return -1;
+        }
+        if ((pic.requested & bit) && !(pic.mask & bit)) {
+            return irq;
+        }
+    }
+    return -1;
+}
+
+uint8_t pic_read(Machine& m, uint16_t port)
+{
+    return port == 0x20 ? m.pic.requested : m.pic.mask;
+}
+
+void pic_write(Machine& m, uint16_t port, uint8_t value)
+{
+    Pic& pic = m.pic;
+    if (port == 0x21) {
+        pic.mask = value;
+        return;
+    }
+    if (value == 0x20) {
+        pic.in_service &= static_cast<uint8_t>(pic.in_service - 1);  // lowest set bit
+    } else if ((value & 0xF8) == 0x60) {
+        pic.in_service &= static_cast<uint8_t>(~(1u << (value & 7)));
+    }
+}
+
+void take_interrupts(Machine& m)
+{
+    while (m.interrupts_enabled) {
+        const int irq = pic_next_irq(m.pic);
+        if (irq < 0) {
+            return;
+        }
+        const uint8_t bit = static_cast<uint8_t>(1u << irq);
+        m.pic.requested &= static_cast<uint8_t>(~bit);
+        m.pic.in_service |= bit;
+        const uint8_t vector = static_cast<uint8_t>(8 + irq);
+        if (m.trace_enabled) {
+            m.trace.push_back(
+                {m.clock, Event::HardwareInterrupt, vector, static_cast<uint16_t>(irq), true});
+        }
+        // The handler runs with the flag clear, as after INTA, and IRET sets it again. What
+        // the main flow was polling is unchanged by the handler's own accesses.
+        const uint8_t poll_kind = m.last_poll_kind;
+        const uint32_t poll_value = m.last_poll_value;
+        m.interrupts_enabled = false;
+        ++m.interrupt_depth;
+        call_far(interrupt_vector(vector));
+        --m.interrupt_depth;
+        m.interrupts_enabled = true;
+        m.last_poll_kind = poll_kind;
+        m.last_poll_value = poll_value;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,196 @@
+#include "music/pitch_effects.h"
+
+#include <gtest/gtest.h>
+
+#include "music/note_commands.h"
+#include "tests/music/fixtures.h"
+
+namespace music_test {
+namespace {
+
+ChannelState& channel(int ch)
+{
+    return player_state.channels[ch];
+}
+
+void set_frequency(int ch, uint8_t block, uint16_t fnum, bool key_on = true)
+{
+    channel(ch).freq_high = static_cast<uint8_t>((key_on ? 0x20 : 0) | block << 2 | fnum >> 8);
+    channel(ch).freq_low = static_cast<uint8_t>(fnum);
+}
+
+uint16_t fnum_of(int ch)
+{
+    return static_cast<uint16_t>((channel(ch).freq_high & 3) << 8 | channel(ch).freq_low);
+}
+uint8_t block_of(int ch)
+{
+    return (channel(ch).freq_high >> 2) & 7;
+}
+
+TEST(SetPitch, WritesBlockAndFnumHighRegisterFirst)
+{
+    struct Case {
+        Pitch pitch;
+        uint8_t block;
+        uint16_t fnum;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 342},
+        {343, 0, 685},
+        {344, 1, 342},
+        {1397, 4, 363},
+        {2751, 7, 685},
+        // Past the top, block 7 goes on up to fnum 1023 and stays there.
+        {2752, 7, 686},
+        {3089, 7, 1023},
+        {3090, 7, 1023},
+        {0x7FFF, 7, 1023},
+        // Below zero, block 0 goes on down to fnum 0 and stays there.
+        {65535, 0, 341},
+        {65194, 0, 0},
+        {65193, 0, 0},
+        {0x8000, 0, 0}};
+    for (const Case& c : cases) {
+        reset_all();
+        channel(6).freq_high = 0xFF;  // key-on and the unused bits 6-7 are kept
+        set_pitch(6, c.pitch);
+        const uint8_t high = static_cast<uint8_t>(0xE0 | c.block << 2 | c.fnum >> 8);
+        EXPECT_EQ(chip_writes(),
+                  (std::vector<ChipWrite>{{0xB6, high}, {0xA6, static_cast<uint8_t>(c.fnum)}}))
+            << c.pitch;
+        EXPECT_EQ(channel(6).freq_high, high) << c.pitch;
+    }
+}
+
+TEST(GetPitch, ReadsTheMirrors)
+{
+    reset_all();
+    EXPECT_EQ(get_pitch(0), 65194);  // never played: block 0, fnum 0
+    set_frequency(0, 4, 363);
+    EXPECT_EQ(get_pitch(0), 1397);
+    set_frequency(0, 3, 686);  // note 12 as struck
+    EXPECT_EQ(get_pitch(0), 1376);
+    set_pitch(0, get_pitch(0));
+    EXPECT_EQ(block_of(0), 4);  // written back normalised
+    EXPECT_EQ(fnum_of(0), 342);
+}
+
+TEST(UpdateEffects, Portamento)
+{
+    struct Case {
+        uint8_t block;
+        uint16_t fnum;
+        int8_t step;
+        uint8_t block_after;
+        uint16_t fnum_after;
+    };
+    for (const Case& c : std::vector<Case>{{4, 363, 1, 4, 364},
+                                           {3, 686, -1, 3, 685},
+                                           {3, 686, 1, 4, 343},
+                                           {0, 342, -5, 0, 337},
+                                           {7, 685, 10, 7, 695}}) {
+        reset_all();
+        set_frequency(2, c.block, c.fnum);
+        channel(2).porta_step = c.step;
+        update_effects();
+        EXPECT_EQ(block_of(2), c.block_after);
+        EXPECT_EQ(fnum_of(2), c.fnum_after);
+        EXPECT_EQ(channel(2).freq_high & 0x20, 0x20);
+    }
+}
+
+TEST(UpdateEffects, PortamentoOnAReleasedChannelKeepsItReleased)
+{
+    reset_all();
+    set_frequency(1, 2, 500, false);
+    channel(1).porta_step = 3;
+    update_effects();
+    EXPECT_EQ(chip_writes(), (std::vector<ChipWrite>{{0xB1, 0x09}, {0xA1, 0xF7}}));
+}
+
+TEST(UpdateEffects, ToneSlide)
+{
+    struct Case {
+        Pitch from;
+        Pitch target;
+        uint8_t speed;
+        std::vector<Pitch> ticks;  // pitch written on each tick until the slide ends
+    };
+    const std::vector<Case> cases = {
+        {1000, 1005, 10, {1005}},
+        {1005, 1000, 10, {1000}},
+        {1000, 1000, 3, {1000}},
+        {1000, 1007, 3, {1003, 1006, 1007}},
+        {1007, 1000, 3, {1004, 1001, 1000}},
+        {50, 100, 200, {100}},  // a speed above 127 is negative: it moves away, wraps and snaps
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        set_pitch(3, c.from);
+        channel(3).tone_target = c.target;
+        channel(3).tone_speed = c.speed;
+        channel(3).tone_active = 1;
+        std::vector<Pitch> written;
+        for (int tick = 0; tick < 10 && channel(3).tone_active; ++tick) {
+            update_effects();
+            written.push_back(get_pitch(3));
+        }
+        EXPECT_EQ(written, c.ticks) << c.from << " -> " << c.target;
+    }
+}
+
+TEST(UpdateEffects, PortamentoComesBeforeTheToneSlide)
+{
+    reset_all();
+    set_pitch(0, 1000);
+    host::machine().trace.clear();
+    channel(0).porta_step = 4;
+    channel(0).tone_target = 1010;
+    channel(0).tone_speed = 2;
+    channel(0).tone_active = 1;
+    update_effects();
+    const auto high = static_cast<uint8_t>(2 << 2 | 2);  // block 2, fnums 658 and 660
+    EXPECT_EQ(chip_writes(),
+              (std::vector<ChipWrite>{
+                  {0xB0, high}, {0xA0, 658 & 0xFF}, {0xB0, high}, {0xA0, 660 & 0xFF}}));
+}
+
+TEST(UpdateEffects, VolumeSlideStaysWithinTheScale)
+{
+    struct Case {
+        uint8_t volume;
+        int8_t step;
+        std::vector<uint8_t> volumes;  // over three ticks
+    };
+    for (const Case& c : std::vector<Case>{{5, 10, {0, 0, 0}},
+                                           {60, -10, {63, 63, 63}},
+                                           {30, 4, {26, 22, 18}},
+                                           {30, -128, {63, 63, 63}},
+                                           {30, 127, {0, 0, 0}}}) {
+        reset_all();
+        channel(7).carrier_level = static_cast<uint8_t>(0x80 | (63 - c.volume));
+        channel(7).volume_step = c.step;
+        std::vector<uint8_t> volumes;
+        for (int tick = 0; tick < 3; ++tick) {
+            update_effects();
+            volumes.push_back(63 - (channel(7).carrier_level & 0x3F));
+            EXPECT_EQ(channel(7).carrier_level & 0xC0, 0x80);
+        }
+        EXPECT_EQ(volumes, c.volumes) << int{c.volume} << " " << int{c.step};
+        EXPECT_EQ(chip_writes().size(), 3u);  // written every tick, also when unchanged
+    }
+}
+
+TEST(SetVolume, LoudestAboveSixtyThreeAndKeepsKeyScaleLevel)
+{
+    reset_all();
+    channel(3).carrier_level = 0xC5;
+    set_volume(3, 200);
+    EXPECT_EQ(chip_writes(), (std::vector<ChipWrite>{{0x4B, 0xC0}}));
+    set_volume(8, 0);
+    EXPECT_EQ(chip_writes().back(), (ChipWrite{0x55, 0x3F}));
+}
+
+}  // namespace
+}  // namespace music_test

@@ -1,0 +1,134 @@
+// Registers as the player relies on them, the timers and the status register.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/opl2/chip_fixture.h"
+
+namespace {
+
+RegisterWrites sounding_channel0()
+{
+    return operator_patch(0x03, 0x01, 0x00, 0xF0, 0x05) + silent_operator(0x00) +
+           RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}, {0xB0, 0x32}};
+}
+
+TEST(Opl2Chip, SilentFromResetUntilAKeyOn)
+{
+    Opl2 chip = prepared_chip();
+    write_all(chip, operator_patch(0x03, 0x01, 0x00, 0xF0, 0x00) + silent_operator(0x00) +
+                        RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}, {0xB0, 0x12}});
+    const std::vector<int> before = run(chip, 2000);
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](int v) { return v == 0; }));
+}
+
+TEST(Opl2Chip, ZeroingEveryOperatorAndChannelRegisterFreezesTheOutput)
+{
+    // 20h-F5h written 0 in ascending order: RR 0 stops the release where it is and F-number 0
+    // stops the phase, so a sounding note leaves a constant level, inaudible but not 0.
+    Opl2 chip = prepared_chip();
+    write_all(chip, sounding_channel0());
+    run(chip, 100);
+    for (int reg = 0x20; reg <= 0xF5; ++reg) {
+        opl2_write(chip, static_cast<uint8_t>(reg), 0x00);
+    }
+    run(chip, 2);
+    const std::vector<int> after = run(chip, 20000);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [&](int v) { return v == after[0]; }));
+    EXPECT_EQ(chip.slot[3].envelope, Opl2Envelope::Release);
+    EXPECT_EQ(chip.slot[3].increment, 0u);
+}
+
+TEST(Opl2Chip, RewritingKeyOnChangesPitchWithoutRestart)
+{
+    Opl2 chip = prepared_chip();
+    write_all(chip, sounding_channel0());
+    run(chip, 50);
+    const uint32_t phase = chip.slot[3].phase;
+    opl2_write(chip, 0xB0, 0x36);  // key still on, block 5
+    run(chip, 1);
+    EXPECT_EQ(chip.slot[3].increment, 8192u);
+    EXPECT_EQ(chip.slot[3].phase, (phase + 8192) & 0x7FFFF);
+    EXPECT_EQ(chip.slot[3].envelope, Opl2Envelope::Sustain);  // SL 0, EGT 0 with RR 0
+
+    opl2_write(chip, 0xB0, 0x16);  // key off: release at RR
+    run(chip, 1);
+    EXPECT_EQ(chip.slot[3].envelope, Opl2Envelope::Release);
+    opl2_write(chip, 0xB0, 0x36);  // key on again: attack, phase restarted
+    run(chip, 1);
+    EXPECT_EQ(chip.slot[3].phase, 8192u);
+}
+
+TEST(Opl2Chip, WaveformWritesNeedWaveformSelectButTheStoredOneStays)
+{
+    Opl2 chip = prepared_chip();
+    opl2_write(chip, 0xE3, 0x02);
+    opl2_write(chip, 0x01, 0x00);
+    opl2_write(chip, 0xE3, 0x03);
+    EXPECT_EQ(chip.slot[3].waveform, 2);
+}
+
+TEST(Opl2Chip, UnusedAddressesDoNothingUnlessAliased)
+{
+    Opl2 chip = prepared_chip();
+    opl2_write(chip, 0x26, 0x0F);  // offset 06: no operator
+    opl2_write(chip, 0xBB, 0x32);  // channel "11"
+    for (const Opl2Operator& op : chip.slot) {
+        EXPECT_EQ(op.multiplier_x2, 1);
+        EXPECT_FALSE(op.key_on);
+    }
+    Opl2 aliased = prepared_chip(OPL2_QUIRKS_CHIP | OPL2_QUIRK_CHANNEL_ADDRESS_ALIAS);
+    opl2_write(aliased, 0xBB, 0x32);  // keys channel 2
+    EXPECT_TRUE(aliased.slot[5].key_on);
+}
+
+TEST(Opl2Chip, TimersSetTheirStatusFlags)
+{
+    struct Case {
+        const char* name;
+        RegisterWrites writes;
+        int samples;
+        uint8_t status;
+    };
+    const Case cases[] = {
+        {"idle", {}, 100, 0x06},
+        {"timer 1 runs out after 4 samples", {{0x02, 0xFF}, {0x04, 0x01}}, 8, 0xC6},
+        {"timer 2 runs out after 16 samples", {{0x03, 0xFF}, {0x04, 0x02}}, 32, 0xA6},
+        {"timer 1 masked", {{0x02, 0xFF}, {0x04, 0x41}}, 8, 0x06},
+        {"preset 0 takes 1024 samples", {{0x02, 0x00}, {0x04, 0x01}}, 1000, 0x06},
+        {"flags cleared by bit 7", {{0x02, 0xFF}, {0x04, 0x01}, {0x04, 0x80}}, 0, 0x06},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opl2 chip = prepared_chip();
+        write_all(chip, c.writes);
+        run(chip, c.samples);
+        EXPECT_EQ(opl2_read_status(chip), c.status);
+    }
+}
+
+TEST(Opl2Chip, TimerPeriodIsCountsToOverflowTimesItsStep)
+{
+    struct Case {
+        uint8_t preset_reg;
+        uint8_t preset;
+        uint8_t start;
+        int period;
+    };
+    for (const Case& c : {Case{0x02, 0xF0, 0x01, 16 * 4}, Case{0x03, 0xFE, 0x02, 2 * 16},
+                          Case{0x02, 0x00, 0x01, 256 * 4}}) {
+        Opl2 chip = prepared_chip();
+        write_all(chip, {{c.preset_reg, c.preset}, {0x04, c.start}});
+        std::vector<int> overflows;
+        for (int i = 0; overflows.size() < 3; ++i) {
+            opl2_step(chip);
+            if (opl2_read_status(chip) & 0x80) {
+                overflows.push_back(i);
+                opl2_write(chip, 0x04, 0x80);
+            }
+        }
+        EXPECT_EQ(overflows[2] - overflows[1], c.period) << "preset " << int{c.preset};
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// DOSBox's raw OPL captures (DRO 2.0), and the same view of a chip log of our own.
+//
+// A DRO file, little-endian:
+//   0   "DBRAWOPL"
+//   8   u16 major (2), u16 minor (0)
+//   12  u32 pairs, u32 length in ms
+//   20  u8 hardware (0 = OPL2), u8 format (0 = interleaved), u8 compression (0)
+//   23  u8 short-delay code, u8 long-delay code, u8 codemap length N
+//   26  N bytes: code -> register index
+//   26+N pairs (code, value): the short-delay code waits value + 1 ms, the long-delay code
+//        (value + 1) * 256 ms, any other code writes codemap[code & 0x7F], bit 7 selecting the
+//        second register bank.
+//
+// What DOSBox 0.74 keeps, and so what a fair comparison applies to our log as well: capture
+// begins at the first key-on (a B0-B8 write with bit 5 set) after the hotkey and opens with a
+// snapshot of every non-zero register except B0-B8; a write that leaves a register's value
+// unchanged is dropped; the timer registers 02-04 (04 is in the codemap) and registers
+// outside the codemap never appear. Its OPL2 mode also puts random second-bank registers in the snapshot: they are
+// ignored, as is the hardware byte.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dro {
+
+struct Write {
+    uint32_t time_ms;  // since the first key-on
+    uint8_t reg;
+    uint8_t value;
+};
+
+// A capture as both sides are compared: register values at the first key-on, then the writes
+// from that key-on on.
+struct Capture {
+    std::map<uint8_t, uint8_t> snapshot;
+    std::vector<Write> writes;
+};
+
+// DOSBox's codemap for the OPL2 registers: 01 04 05 08 BD, then 20/40/60/80/E0 of each of the
+// 18 operator slots, then A0/B0/C0 of each of the 9 channels.
+std::vector<uint8_t> opl2_codemap();
+
+// Reads a DRO 2.0 file. On a malformed file returns false with what and where in error.
+bool read_dro(const std::vector<uint8_t>& file, Capture& capture, std::string& error);
+
+// One write of our chip log: the PC's master clock (14,318,180 Hz) at the write.
+struct ChipWrite {
+    uint64_t clock;
+    uint8_t reg;
+    uint8_t value;
+};
+
+// The chip log as text: one write a line, "clock register value" in hex; '#' starts a
+// comment. Returns false with the line number in error on a line it cannot read.
+bool read_chip_log(const std::string& text, std::vector<ChipWrite>& log, std::string& error);
+
+// What DOSBox would have captured of these writes from power-on, the hotkey pressed first.
+Capture capture_chip_log(const std::vector<ChipWrite>& log);
+
+// The first difference between two captures, or "" when they agree; times may differ by up
+// to tolerance_ms (DOSBox stamps writes with its own millisecond count).
+std::string compare(const Capture& dosbox, const Capture& ours, uint32_t tolerance_ms);
+
+}  // namespace dro

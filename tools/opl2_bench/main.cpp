@@ -1,0 +1,146 @@
+// opl2_bench: speed of the OPL2 core, printed as figures, on two chip logs: a synthetic one
+// and the tune's own, played by the music player on the virtual PC at 50 Hz.
+// `opl2_bench --wav FILE` also writes the tune's 97 s as heard.
+//
+// The log is nine channels playing notes with pitch slides, written at a 50 Hz tick the way
+// the music player writes them: a new note on each channel every 12 ticks, and every tick a
+// slide step on every channel (A0h/B0h rewritten with key-on unchanged).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "assets/assets.h"
+#include "music/line_sequencing.h"
+#include "music/player_state.h"
+#include "platform/host/audio/wav_writer.h"
+#include "platform/host/machine.h"
+#include "platform/host/opl2/opl2_stream.h"
+
+namespace {
+
+constexpr double SHOW_SECONDS = 97.0;
+constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
+constexpr uint64_t TICK_CLOCKS = MASTER_CLOCK_HZ / 50;
+constexpr uint64_t PIT_50_HZ_CLOCKS = 23863 * 12;  // IRQ0 at divisor 23,863
+constexpr uint8_t MODULATOR_OFFSET[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+
+struct Patch {
+    uint8_t mod[5];  // 20h, 40h, 60h, 80h, E0h
+    uint8_t car[5];
+    uint8_t c0;
+};
+
+// Piano-like, organ (additive), bass with feedback, bell, string pad with vibrato and
+// tremolo: the mix of envelopes and connections a tune uses.
+constexpr Patch PATCHES[] = {
+    {{0x01, 0x1A, 0xF2, 0x53, 0x00}, {0x01, 0x00, 0xF3, 0x74, 0x00}, 0x0C},
+    {{0x21, 0x10, 0xF0, 0x0F, 0x01}, {0x21, 0x08, 0xF0, 0x0F, 0x00}, 0x01},
+    {{0x00, 0x0D, 0xF8, 0x35, 0x00}, {0x01, 0x00, 0xF6, 0x56, 0x00}, 0x0E},
+    {{0x07, 0x23, 0xF5, 0x24, 0x02}, {0x01, 0x00, 0xF4, 0x36, 0x00}, 0x06},
+    {{0xE1, 0x16, 0x71, 0x13, 0x00}, {0xE1, 0x02, 0x61, 0x15, 0x00}, 0x0A},
+};
+
+struct LogWriter {
+    std::vector<Opl2Write> log;
+    uint64_t clock = 0;
+    void write(uint8_t reg, uint8_t value)
+    {
+        log.push_back({clock, reg, value});
+        clock += OPL2_DATA_WRITE_CLOCKS;
+    }
+};
+
+std::vector<Opl2Write> nine_channel_log(double seconds)
+{
+    LogWriter w;
+    w.write(0x01, 0x20);
+    w.write(0xBD, 0xC0);
+    const int ticks = static_cast<int>(seconds * 50);
+    uint16_t fnum[9] = {};
+    uint8_t block[9] = {};
+    for (int tick = 0; tick < ticks; ++tick) {
+        w.clock = tick * TICK_CLOCKS;
+        for (uint8_t ch = 0; ch < 9; ++ch) {
+            const uint8_t m = MODULATOR_OFFSET[ch];
+            if ((tick + ch) % 12 == 0) {
+                const Patch& p = PATCHES[(tick / 12 + ch) % 5];
+                w.write(static_cast<uint8_t>(0xB0 + ch), static_cast<uint8_t>(block[ch] << 2));
+                for (int i = 0; i < 5; ++i) {
+                    const uint8_t base[5] = {0x20, 0x40, 0x60, 0x80, 0xE0};
+                    w.write(static_cast<uint8_t>(base[i] + m), p.mod[i]);
+                    w.write(static_cast<uint8_t>(base[i] + m + 3), p.car[i]);
+                }
+                w.write(static_cast<uint8_t>(0xC0 + ch), p.c0);
+                fnum[ch] = static_cast<uint16_t>(0x158 + 23 * ((tick / 12 * 7 + ch * 5) % 12));
+                block[ch] = static_cast<uint8_t>(2 + (ch + tick / 48) % 4);
+            } else {
+                fnum[ch] = static_cast<uint16_t>(fnum[ch] + ((tick / 6) % 2 ? 2 : -2));
+            }
+            w.write(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(fnum[ch]));
+            w.write(static_cast<uint8_t>(0xB0 + ch),
+                    static_cast<uint8_t>(0x20 | block[ch] << 2 | fnum[ch] >> 8));
+        }
+    }
+    return w.log;
+}
+
+// The tune's chip log: the player started on the embedded module and ticked at 50 Hz.
+std::vector<Opl2Write> tune_log(double seconds)
+{
+    host::reset_machine();
+    player_state = PlayerState{};
+    player_init(RadModule, RAD_MODULE_SIZE);
+    host::Machine& m = host::machine();
+    const uint64_t start = m.clock;
+    for (uint64_t tick = 1; tick * PIT_50_HZ_CLOCKS < seconds * MASTER_CLOCK_HZ; ++tick) {
+        m.clock = std::max(m.clock, start + tick * PIT_50_HZ_CLOCKS);
+        player_tick();
+    }
+    return m.opl2.log;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<int16_t> measure(const char* name, const std::vector<Opl2Write>& log)
+{
+    const uint64_t end_clock = static_cast<uint64_t>(SHOW_SECONDS * MASTER_CLOCK_HZ);
+    double best = 1e9;
+    std::vector<int16_t> samples;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        samples = opl2_render_log(log, end_clock);
+        best = std::min(best, seconds_since(start));
+    }
+    int64_t magnitude = 0;
+    for (int16_t s : samples) {
+        magnitude += s < 0 ? -s : s;
+    }
+    const double rate = samples.size() / best;
+    std::printf("opl2 %s: %zu writes; %.0f s of audio (%zu samples) in %.3f s (best of 3)\n", name,
+                log.size(), SHOW_SECONDS, samples.size(), best);
+    std::printf("opl2 %s: %.2f M samples/s, %.0fx real time (aim: 200x); mean |sample| %.0f\n",
+                name, rate / 1e6, rate / OPL2_SAMPLE_RATE_HZ,
+                static_cast<double>(magnitude) / samples.size());
+    return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS));
+    const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS));
+    if (argc == 3 && std::strcmp(argv[1], "--wav") == 0) {
+        if (!write_chip_wav(argv[2], tune, OPL2_SAMPLE_RATE_HZ)) {
+            std::fprintf(stderr, "opl2_bench: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("opl2: the tune written to %s\n", argv[2]);
+    }
+    return 0;
+}
