@@ -70,7 +70,8 @@ struct Finder {
         }
         std::string details;
         if (run_name == "hold") {
-            const uint64_t ticks = (run_end - run_start + TICK_CLOCKS / 2) / TICK_CLOCKS;
+            // A hold of n ticks that starts within a tick lasts more than n - 1 tick periods.
+            const uint64_t ticks = (run_end - run_start + TICK_CLOCKS - 1) / TICK_CLOCKS;
             if (run_end - run_start >= HOLD_MIN_CLOCKS) {
                 phases.push_back({run_start, run_end, "hold", std::to_string(ticks) + " ticks"});
             }
