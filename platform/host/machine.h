@@ -30,6 +30,7 @@
 //                 m.trace_enabled = false for long runs
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -151,6 +152,9 @@ struct Machine {
     Opl2Device opl2;  // ports 0x388/0x389 (opl2_device.h)
 
     Pace pace = Pace::AsFastAsPossible;
+    // Wall-clock time at which clock 0 falls, set at the first paced jump.
+    std::chrono::steady_clock::time_point wall_clock_origin{};
+    bool wall_clock_started = false;
     uint64_t next_event_clock = 0;  // the earliest of the devices' next events
 
     // Called at the start of each vertical retrace.
@@ -189,7 +193,11 @@ constexpr FarPointer BIOS_KEYBOARD_HANDLER = {0xE987, 0xF000};  // INT 09h
 
 // Lets the clock run on by that many master clocks, raising the events passed on the way.
 void advance(Machine& m, uint64_t clocks);
-// Jumps to the next event (sleeping first when paced by the wall clock).
+// Lets the clock jump ahead to `target` with nothing happening on the way but device events;
+// paced by the wall clock, it first sleeps until the wall clock gets there. The one place
+// where the host waits.
+void jump_to(Machine& m, uint64_t target);
+// Jumps to the next event.
 void skip_to_next_event(Machine& m);
 // The main flow halts (HLT in a loop) until the clock reaches `clock`; interrupts are taken
 // as they come while the flag is set.

@@ -11,7 +11,7 @@ and offers what a check needs while the batch runs:
         box.wait_for("DONE.TXT")
         assert box.exit_code("A") == 0       # the IF ERRORLEVEL ladder of RC.BAT
 
-Also key("Escape"), wave capture (Ctrl+F6), raw OPL capture (Ctrl+Alt+F7, a .dro file).
+Also key("space"), hold("Escape", 3), wave capture (Ctrl+F6), raw OPL capture (Ctrl+Alt+F7, a .dro file).
 Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
 real time, so "show time" t is about t0 + t. Every process is ended by its own id when the
 session closes, on success, failure or timeout.
@@ -253,8 +253,20 @@ class Session:
     # ---- Keys and captures ----
 
     def key(self, *keys):
-        """Keys as xdotool names: "Escape", "space", "ctrl+F5"."""
+        """Taps keys, xdotool names: "Escape", "space", "ctrl+F5". Press and release come
+        about 50 ms apart; a program that polls port 0x60 now and then may see only the
+        release (0x81 for Esc): hold the key for it instead."""
         self._x(["xdotool", "key", "--delay", "50", *keys])
+
+    def hold(self, key, seconds):
+        """Holds a key down for a while: the keyboard repeats it, port 0x60 shows its press
+        code all along. The show looks for Esc once a glyph and not during its holds, the
+        longest 50 BIOS ticks (2.75 s)."""
+        self._x(["xdotool", "keydown", key])
+        try:
+            time.sleep(seconds)
+        finally:
+            self._x(["xdotool", "keyup", key])
 
     def _new_capture(self, suffix, before, timeout_s=10):
         deadline = time.monotonic() + timeout_s

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/host/machine.h"
 #include "platform/pc.h"
 
@@ -113,6 +115,21 @@ TEST(Trace, StampsEachAccessWithItsClock)
     m.trace_enabled = false;
     port_out8(0x43, 0x36);
     EXPECT_EQ(m.trace.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Paced by the wall clock, a jump ahead waits for the wall clock: never sooner than it.
+TEST(Pace, WallClockJumpsWaitForTheWallClock)
+{
+    host::reset_machine();
+    host::machine().pace = host::Pace::WallClock;
+    const auto start = std::chrono::steady_clock::now();
+    host::idle_until(host::MASTER_CLOCK_HZ / 5);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+    EXPECT_EQ(host::machine().clock, host::MASTER_CLOCK_HZ / 5);
 }
 
 }  // namespace
