@@ -11,8 +11,13 @@ build: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 
+# Until the intro has a window, it runs headless and leaves frames of its phases in out/frames.
 run: build
-	build/bin/intro
+	mkdir -p out/frames
+	build/bin/intro --headless --timeline --png-at 0.5:out/frames/dos_prompt.png \
+	    --png-at 8:out/frames/credits.png --png-at 20:out/frames/picture.png \
+	    --png-at 60:out/frames/greetings.png
+	@echo "frames of the show are in out/frames"
 
 test: setup
 	cmake --preset test >/dev/null

@@ -1,37 +1,166 @@
 // intro: the show on the host's virtual PC.
-//   intro [--wav FILE [--wav-rate HZ]]   FILE: the show's sound, 16-bit mono, at the chip's
-//                                        49,716 Hz or converted to HZ (44100, 48000)
+//
+//   intro --headless [options]     runs the show without a window (the only way so far)
+//     --png-at SECONDS:FILE        the frame shown at that show time, as a PNG (repeatable)
+//     --timeline                   the phases the machine saw, and the CPU time of the run
+//     --wav FILE [--wav-rate HZ]   the show's sound, 16-bit mono, at the chip's 49,716 Hz or
+//                                  converted to HZ (44100, 48000)
+// Exits with the show's exit code.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
+#include "apps/intro/timeline.h"
 #include "intro/intro.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/machine.h"
 
-int main(int argc, char** argv)
-{
+namespace {
+
+struct FrameRequest {
+    double seconds;
+    std::string path;
+    bool written = false;
+};
+
+struct Options {
+    bool headless = false;
+    bool timeline = false;
+    std::vector<FrameRequest> frames;
     std::string wav_path;
     uint32_t wav_rate_hz = OPL2_SAMPLE_RATE_HZ;
+};
+
+// One entry per option: its name, whether it takes a value, and what it does with it.
+struct OptionSpec {
+    const char* name;
+    bool takes_value;
+    bool (*apply)(Options&, const std::string& value);
+};
+
+bool parse_frame(Options& o, const std::string& value)
+{
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == value.size()) {
+        return false;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (end != value.c_str() + colon || seconds < 0) {
+        return false;
+    }
+    o.frames.push_back({seconds, value.substr(colon + 1)});
+    return true;
+}
+
+const OptionSpec OPTIONS[] = {
+    {"--headless", false, [](Options& o, const std::string&) { return o.headless = true; }},
+    {"--timeline", false, [](Options& o, const std::string&) { return o.timeline = true; }},
+    {"--png-at", true, parse_frame},
+    {"--wav", true,
+     [](Options& o, const std::string& v) {
+         o.wav_path = v;
+         return true;
+     }},
+    {"--wav-rate", true,
+     [](Options& o, const std::string& v) {
+         o.wav_rate_hz = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+         return o.wav_rate_hz > 0;
+     }},
+};
+
+bool parse(int argc, char** argv, Options& options)
+{
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) {
-            wav_path = argv[++i];
-        } else if (std::strcmp(argv[i], "--wav-rate") == 0 && i + 1 < argc) {
-            wav_rate_hz = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else {
-            std::fprintf(stderr, "usage: intro [--wav FILE [--wav-rate HZ]]\n");
-            return 2;
+        const std::string arg = argv[i];
+        const OptionSpec* spec = std::find_if(std::begin(OPTIONS), std::end(OPTIONS),
+                                              [&](const OptionSpec& s) { return arg == s.name; });
+        if (spec == std::end(OPTIONS)) {
+            std::fprintf(stderr, "intro: unknown option %s\n", arg.c_str());
+            return false;
+        }
+        std::string value;
+        if (spec->takes_value) {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "intro: %s needs a value\n", spec->name);
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!spec->apply(options, value)) {
+            std::fprintf(stderr, "intro: bad value for %s: %s\n", spec->name, value.c_str());
+            return false;
         }
     }
+    return true;
+}
+
+// At each retrace start, writes the frames whose time has come: the first frame drawn at or
+// after the requested moment.
+void observe_frames(Options& options)
+{
+    if (options.frames.empty()) {
+        return;
+    }
+    host::machine().frame_observer = [&options](const host::Machine& m) {
+        const double now = double(m.clock) / host::MASTER_CLOCK_HZ;
+        for (FrameRequest& request : options.frames) {
+            if (request.written || request.seconds > now) {
+                continue;
+            }
+            request.written = true;
+            if (host::write_png(host::render_frame(m), request.path.c_str())) {
+                std::printf("frame at %.3f s written to %s\n", now, request.path.c_str());
+            } else {
+                std::fprintf(stderr, "intro: cannot write %s\n", request.path.c_str());
+            }
+        }
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: intro --headless [--png-at SECONDS:FILE]... [--timeline]\n"
+                     "             [--wav FILE [--wav-rate HZ]]\n");
+        return 2;
+    }
+    if (!options.headless) {
+        std::printf("intro: no window yet; running headless\n");
+    }
+    host::Machine& m = host::machine();
+    m.trace_enabled = options.timeline;
+    observe_frames(options);
+
+    const std::clock_t cpu_start = std::clock();
     const int code = host::run_program(intro_main);
-    std::printf("exit code %d\n", code);
-    if (!wav_path.empty()) {
-        if (!write_chip_wav(wav_path, host::take_audio(host::machine()), wav_rate_hz)) {
-            std::fprintf(stderr, "intro: cannot write %s\n", wav_path.c_str());
+    const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+
+    for (const FrameRequest& request : options.frames) {
+        if (!request.written) {
+            std::fprintf(stderr, "intro: the show ended before %.3f s; %s not written\n",
+                         request.seconds, request.path.c_str());
+        }
+    }
+    if (options.timeline) {
+        std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
+        std::printf("show %.3f s of machine time, CPU time %.3f s\n",
+                    double(m.clock) / host::MASTER_CLOCK_HZ, cpu_seconds);
+    }
+    if (!options.wav_path.empty()) {
+        if (!write_chip_wav(options.wav_path, host::take_audio(m), options.wav_rate_hz)) {
+            std::fprintf(stderr, "intro: cannot write %s\n", options.wav_path.c_str());
             return 1;
         }
-        std::printf("sound written to %s\n", wav_path.c_str());
+        std::printf("sound written to %s\n", options.wav_path.c_str());
     }
+    std::printf("exit code %d\n", code);
     return code;
 }

@@ -68,6 +68,7 @@ struct TraceEntry {
     Event event;
     uint16_t port;
     uint16_t value;
+    bool in_interrupt = false;  // made by an IRQ handler rather than the main flow
 };
 
 // One register write to the OPL2, stamped with the clock when the data port saw it.
@@ -137,6 +138,7 @@ enum class Pace : uint8_t {
 struct Machine {
     uint64_t clock = 0;
     bool interrupts_enabled = true;
+    int interrupt_depth = 0;                                      // IRQ handlers under way
     std::vector<uint8_t> memory = std::vector<uint8_t>(1 << 20);  // real-mode 1 MiB
     std::vector<TraceEntry> trace;
     bool trace_enabled = true;

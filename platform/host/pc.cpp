@@ -27,7 +27,7 @@ Machine& enter()
 void record(Machine& m, Event event, uint16_t port, uint16_t value)
 {
     if (m.trace_enabled) {
-        m.trace.push_back({m.clock, event, port, value});
+        m.trace.push_back({m.clock, event, port, value, m.interrupt_depth > 0});
     }
 }
 

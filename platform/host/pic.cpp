@@ -62,14 +62,16 @@ void take_interrupts(Machine& m)
         const uint8_t vector = static_cast<uint8_t>(8 + irq);
         if (m.trace_enabled) {
             m.trace.push_back(
-                {m.clock, Event::HardwareInterrupt, vector, static_cast<uint16_t>(irq)});
+                {m.clock, Event::HardwareInterrupt, vector, static_cast<uint16_t>(irq), true});
         }
         // The handler runs with the flag clear, as after INTA, and IRET sets it again. What
         // the main flow was polling is unchanged by the handler's own accesses.
         const uint8_t poll_kind = m.last_poll_kind;
         const uint32_t poll_value = m.last_poll_value;
         m.interrupts_enabled = false;
+        ++m.interrupt_depth;
         call_far(interrupt_vector(vector));
+        --m.interrupt_depth;
         m.interrupts_enabled = true;
         m.last_poll_kind = poll_kind;
         m.last_poll_value = poll_value;

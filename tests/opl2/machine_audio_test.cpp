@@ -8,10 +8,9 @@
 #include "music/line_sequencing.h"
 #include "music/opl2_access.h"
 #include "music/player_state.h"
-#include "platform/pc.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2_device.h"
-
+#include "platform/pc.h"
 
 namespace {
 
@@ -23,6 +22,7 @@ constexpr int TICKS_10_S = 500;
 void play_tune(int ticks)
 {
     host::reset_machine();
+    player_state = PlayerState{};  // as at program start: player_init keeps the shadows
     ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
     host::Machine& m = host::machine();
     const uint64_t start = m.clock;

@@ -90,6 +90,7 @@ std::vector<Opl2Write> nine_channel_log(double seconds)
 std::vector<Opl2Write> tune_log(double seconds)
 {
     host::reset_machine();
+    player_state = PlayerState{};
     player_init(RadModule, RAD_MODULE_SIZE);
     host::Machine& m = host::machine();
     const uint64_t start = m.clock;

@@ -9,6 +9,44 @@
 namespace radc {
 namespace {
 
+// What one note record uses: channel, note, octave, instrument, effect and parameter.
+void count_record(Figures& f, const NotePlace& r)
+{
+    const int note = r.note_byte & 0x0F;
+    const int effect = r.command & 0x0F;
+    const int instrument = r.note_byte ? (r.note_byte >> 7) << 4 | r.command >> 4 : 0;
+    f.channels_used |= static_cast<uint16_t>(1 << r.channel);
+    if (r.note_byte == 0) {
+        ++f.effect_only;
+    } else {
+        f.notes_used |= static_cast<uint16_t>(1 << note);
+        if (note >= 1 && note <= 12)
+            f.octaves_used |= static_cast<uint16_t>(1 << ((r.note_byte >> 4) & 7));
+        if (instrument) {
+            ++f.note_and_instrument;
+        } else if (note == 15) {
+            ++f.key_off_without_instrument;
+        } else {
+            ++f.note_without_instrument;
+        }
+    }
+    if (instrument) {
+        ++f.instrument_references[instrument];
+        bool defined = false;
+        for (const auto& e : f.instruments)
+            defined |= e.number == instrument;
+        if (!defined)
+            f.undefined_instrument_references.push_back(r);
+    }
+    if (effect) {
+        EffectFigures& e = f.effects[effect];
+        ++e.records;
+        e.parameters.set(r.parameter);
+        if (r.note_byte)
+            ++e.with_note;
+    }
+}
+
 void walk_patterns(const Bytes& b, Figures& f)
 {
     f.min_records_per_line = 1 << 30;
@@ -50,38 +88,7 @@ void walk_patterns(const Bytes& b, Figures& f)
                 if (f.line_records[p] == 1 && records == 1 && !f.order.empty() && p == f.order[0]) {
                     f.first_record = place;
                 }
-                f.channels_used |= static_cast<uint16_t>(1 << channel);
-                int note = note_byte & 0x0F;
-                int instrument = note_byte ? (note_byte >> 7) << 4 | command >> 4 : 0;
-                if (note_byte == 0) {
-                    ++f.effect_only;
-                } else {
-                    f.notes_used |= static_cast<uint16_t>(1 << note);
-                    if (note >= 1 && note <= 12)
-                        f.octaves_used |= static_cast<uint16_t>(1 << ((note_byte >> 4) & 7));
-                    if (instrument) {
-                        ++f.note_and_instrument;
-                    } else if (note == 15) {
-                        ++f.key_off_without_instrument;
-                    } else {
-                        ++f.note_without_instrument;
-                    }
-                }
-                if (instrument) {
-                    ++f.instrument_references[instrument];
-                    bool defined = false;
-                    for (const auto& e : f.instruments)
-                        defined |= e.number == instrument;
-                    if (!defined)
-                        f.undefined_instrument_references.push_back(place);
-                }
-                if (effect) {
-                    EffectFigures& e = f.effects[effect];
-                    ++e.records;
-                    e.parameters.set(parameter);
-                    if (note_byte)
-                        ++e.with_note;
-                }
+                count_record(f, place);
                 if (effect == 0x0F) {
                     ++speed_records;
                     speed_channel = speed_channel == -2 || speed_channel == channel ? channel : -1;

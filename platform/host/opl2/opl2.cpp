@@ -184,41 +184,33 @@ bool muted(const Opl2Operator& op)
 }
 
 // The operator's 13-bit output at 10-bit phase theta.
-// What each waveform does in each quarter of the cycle (theta bits 9-8): bit 0 keeps the
-// value, bit 1 negates it. Sine: + + - -; half-sine: + + 0 0; abs-sine: + + + +; quarters
-// rising only: + 0 + 0.
-constexpr uint8_t WAVEFORM_QUARTERS[4][4] = {
-    {1, 1, 3, 3}, {1, 1, 0, 0}, {1, 1, 1, 1}, {1, 0, 1, 0}};
+// What every slot of one sample shares, read from the chip once.
+struct SampleContext {
+    const Opl2Tables& tables;
+    const uint8_t* steps;          // this sample's envelope steps by effective rate
+    uint32_t tremolo_attenuation;  // added by operators with AM on
+    uint32_t attenuation_mask;     // 0 under test bit 0 (envelopes at 0), else all ones
+    int symmetric;                 // 1 when the negative half is -v instead of -v - 1
+    bool phase_hold;
+    bool extra_keys;  // rhythm mode or a composite sine key-on
+};
 
-// The operator's 13-bit output at 10-bit phase theta. Branch-free: the sign of a sine
-// flips every half cycle, which no predictor follows.
-inline int16_t operator_output(const Opl2& chip, const Opl2Tables& t, const Opl2Operator& op,
-                               uint32_t theta)
+// The operator's 13-bit output at 10-bit phase theta: log-sine of the phase plus the
+// attenuation, back to linear through the exponent ROM. Negative halves are the one's
+// complement (-v - 1) on the chip. Branch-free: a sine's sign flips every half cycle, which no
+// predictor follows.
+ALWAYS_INLINE int16_t operator_output(const SampleContext& s, const Opl2Operator& op,
+                                      uint32_t theta)
 {
-    const uint32_t quarter_rule = WAVEFORM_QUARTERS[op.waveform][theta >> 8];
     uint32_t attenuation =
-        op.level + op.fixed_attenuation + (op.tremolo ? chip.tremolo_attenuation : 0);
-    attenuation = attenuation < LEVEL_MAX ? attenuation : LEVEL_MAX;
-    if (chip.test & TEST_ENVELOPE_ZERO) {
-        attenuation = 0;
-    }
-    const uint32_t mirror = (theta & 0x100) ? 0xFF : 0x00;
-    uint32_t total = t.log_sine[(theta & 0xFF) ^ mirror] + (attenuation << 3);
+        op.level + op.fixed_attenuation + (s.tremolo_attenuation & -uint32_t{op.tremolo});
+    attenuation = (attenuation < LEVEL_MAX ? attenuation : LEVEL_MAX) & s.attenuation_mask;
+    const uint32_t wave = s.tables.wave[op.waveform][theta];
+    uint32_t total = (wave & 0x0FFF) + (attenuation << 3);
     total = total < 4095 ? total : 4095;
-    // From a shift of 12 on nothing is left.
-    const int magnitude = (t.mantissa[total & 0xFF] >> (total >> 8)) & -(quarter_rule & 1);
-    const int negate = -static_cast<int>(quarter_rule >> 1);  // 0 or all ones
-    const int symmetric = (chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT) ? 0 : 1;
-    return static_cast<int16_t>((magnitude ^ negate) + (symmetric & negate));
-}
-
-void advance_phase(const Opl2& chip, Opl2Operator& op, bool restart)
-{
-    if (restart || (chip.test & TEST_PHASE_HOLD)) {
-        op.phase = op.increment & PHASE_MASK;
-    } else {
-        op.phase = (op.phase + op.increment) & PHASE_MASK;
-    }
+    const int magnitude = s.tables.linear[total];
+    const int negate = -static_cast<int>(wave >> 15);  // 0 or all ones
+    return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
 }
 
 bool rhythm_key(const Opl2& chip, int slot)
@@ -241,15 +233,17 @@ bool rhythm_key(const Opl2& chip, int slot)
 }
 
 // Envelope and phase of one slot, moved on to the next sample.
-ALWAYS_INLINE void step_slot(Opl2& chip, const uint8_t* steps, int slot)
+ALWAYS_INLINE void step_slot(Opl2& chip, const SampleContext& s, int slot)
 {
     Opl2Operator& op = chip.slot[slot];
-    const bool key = op.key_on || chip.composite_key || (chip.rhythm && rhythm_key(chip, slot));
+    const bool key = op.key_on || (s.extra_keys &&
+                                   (chip.composite_key || (chip.rhythm && rhythm_key(chip, slot))));
     bool restart = false;
     if (key || op.envelope != Opl2Envelope::Release || op.level != LEVEL_MAX) {
-        restart = step_envelope(steps, op, key);
+        restart = step_envelope(s.steps, op, key);
     }
-    advance_phase(chip, op, restart);
+    const uint32_t from = restart || s.phase_hold ? 0 : op.phase;
+    op.phase = (from + op.increment) & PHASE_MASK;
 }
 
 uint32_t feedback_phase(const Opl2Operator& op)
@@ -544,6 +538,14 @@ int32_t opl2_step(Opl2& chip)
     latch_envelope_counter(chip);
     chip.tremolo_attenuation = static_cast<uint8_t>(chip.tremolo >> (chip.tremolo_deep ? 2 : 4));
     const Opl2Tables& t = opl2_tables();
+    const SampleContext context{
+        t,
+        t.envelope_step[chip.envelope_odd_sample][chip.envelope_shift][chip.envelope_counter_low],
+        chip.tremolo_attenuation,
+        (chip.test & TEST_ENVELOPE_ZERO) ? 0u : ~0u,
+        (chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT) ? 0 : 1,
+        (chip.test & TEST_PHASE_HOLD) != 0,
+        chip.rhythm || chip.composite_key};
     const bool percussion = chip.rhythm;
     const PercussionPhases drums = percussion_phases(chip, percussion && step_noise(chip));
 
@@ -557,7 +559,7 @@ int32_t opl2_step(Opl2& chip)
         if (percussion && m == SLOT_HIHAT) {
             theta = drums.hihat;
         }
-        out[m] = operator_output(chip, t, op, theta & 0x3FF);
+        out[m] = operator_output(context, op, theta & 0x3FF);
     }
     for (int channel = 0; channel < 9; ++channel) {
         const int m = MODULATOR_SLOT[channel];
@@ -569,7 +571,7 @@ int32_t opl2_step(Opl2& chip)
         } else if (percussion && c == SLOT_CYMBAL) {
             theta = drums.cymbal;
         }
-        out[c] = operator_output(chip, t, op, theta & 0x3FF);
+        out[c] = operator_output(context, op, theta & 0x3FF);
     }
 
     const bool leave_out_muted = chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT;
@@ -602,10 +604,8 @@ int32_t opl2_step(Opl2& chip)
         sum += late;
     }
 
-    const uint8_t* steps =
-        t.envelope_step[chip.envelope_odd_sample][chip.envelope_shift][chip.envelope_counter_low];
     for (int slot = 0; slot < 18; ++slot) {
-        step_slot(chip, steps, slot);
+        step_slot(chip, context, slot);
         Opl2Operator& op = chip.slot[slot];
         op.previous_output = op.output;
         op.output = out[slot];

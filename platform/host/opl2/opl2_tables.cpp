@@ -55,6 +55,22 @@ Opl2Tables build()
     for (int x = 0; x < 256; ++x) {
         t.mantissa[x] = static_cast<uint16_t>((1024 + t.exponent[255 - x]) * 2);
     }
+    // Sine: + + - -; half-sine: + + 0 0; abs-sine: + + + +; rising quarters only: + 0 + 0.
+    constexpr char QUARTERS[4][5] = {"++--", "++00", "++++", "+0+0"};
+    for (int waveform = 0; waveform < 4; ++waveform) {
+        for (int theta = 0; theta < 1024; ++theta) {
+            const int quarter = theta >> 8;
+            const int index = (quarter & 1) ? 255 - (theta & 0xFF) : theta & 0xFF;
+            const char rule = QUARTERS[waveform][quarter];
+            t.wave[waveform][theta] =
+                rule == '0' ? OPL2_WAVE_MUTED
+                            : static_cast<uint16_t>(t.log_sine[index] |
+                                                    (rule == '-' ? OPL2_WAVE_NEGATIVE : 0));
+        }
+    }
+    for (int a = 0; a < 4096; ++a) {
+        t.linear[a] = static_cast<uint16_t>(t.mantissa[a & 0xFF] >> (a >> 8));
+    }
     for (int odd = 0; odd < 2; ++odd) {
         for (int shift = 0; shift < 14; ++shift) {
             for (int low = 0; low < 4; ++low) {

@@ -11,10 +11,19 @@ struct Opl2Tables {
     uint16_t exponent[256];
     // (1024 + exponent[255 - x]) * 2: the doubled mantissa an attenuation's low byte selects.
     uint16_t mantissa[256];
+    // Per waveform and 10-bit phase: the log-sine attenuation of the phase's quarter (mirrored
+    // in the falling quarters), OPL2_WAVE_NEGATIVE where the output is negated, and
+    // OPL2_WAVE_MUTED where the waveform outputs 0.
+    uint16_t wave[4][1024];
+    // mantissa[a & 0xFF] >> (a >> 8): the linear magnitude of a 12-bit attenuation a.
+    uint16_t linear[4096];
     // The envelope step (Opl2Step) an effective rate 0-63 takes in a sample, by the sample's
     // parity, the latched shift value 0-13 and the latched envelope counter mod 4.
     uint8_t envelope_step[2][14][4][64];
 };
+
+constexpr uint16_t OPL2_WAVE_NEGATIVE = 0x8000;
+constexpr uint16_t OPL2_WAVE_MUTED = 0x0FFF;  // saturates the attenuation: magnitude 0
 
 enum Opl2Step : uint8_t { OPL2_STEP_NONE, OPL2_STEP_S, OPL2_STEP_M, OPL2_STEP_L };
 

@@ -1,0 +1,247 @@
+#include "apps/intro/timeline.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using host::Event;
+using host::TraceEntry;
+
+constexpr uint64_t TICK_CLOCKS = 12 * 65536;
+// Uploads closer than this belong to one fade: a level every three frames.
+constexpr uint64_t FADE_GAP_CLOCKS = host::MASTER_CLOCK_HZ / 10;
+// Holds on the tick count shorter than this are the text writer's pacing, not phases.
+constexpr uint64_t HOLD_MIN_CLOCKS = 40 * TICK_CLOCKS;
+
+double seconds(uint64_t clocks)
+{
+    return double(clocks) / host::MASTER_CLOCK_HZ;
+}
+
+std::string printed(const char* format, double a, double b = 0)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+struct Finder {
+    std::vector<Phase> phases;
+
+    // Palette uploads in progress and gathered into a fade.
+    int upload_bytes = -1;
+    uint32_t upload_sum = 0;
+    uint64_t upload_clock = 0;
+    std::vector<std::pair<uint64_t, uint32_t>> uploads;  // clock, sum of components
+
+    // Runs of the same kind of main-flow call.
+    std::string run_name;
+    uint64_t run_start = 0, run_end = 0;
+    uint32_t run_count = 0;
+
+    // Timer chip programming: control word, then low and high byte.
+    int pit_bytes = -1;
+    uint16_t pit_divisor = 0;
+
+    uint64_t irq0_count = 0;
+
+    void end_fade()
+    {
+        if (uploads.empty()) {
+            return;
+        }
+        const uint64_t start = uploads.front().first;
+        const uint64_t end = uploads.back().first;
+        if (uploads.size() == 1) {
+            phases.push_back({start, start, "palette set", ""});
+        } else {
+            const bool in = uploads.front().second < uploads.back().second;
+            phases.push_back({start, end, in ? "fade-in" : "fade-out",
+                              std::to_string(uploads.size()) + " uploads"});
+        }
+        uploads.clear();
+    }
+
+    void end_run()
+    {
+        if (run_count == 0) {
+            return;
+        }
+        std::string details;
+        if (run_name == "hold") {
+            const uint64_t ticks = (run_end - run_start + TICK_CLOCKS / 2) / TICK_CLOCKS;
+            if (run_end - run_start >= HOLD_MIN_CLOCKS) {
+                phases.push_back({run_start, run_end, "hold", std::to_string(ticks) + " ticks"});
+            }
+        } else if (run_name == "screen blanked") {
+            phases.push_back({run_start, run_end, run_name,
+                              std::to_string(run_count) + " DOS character outputs"});
+        } else if (run_name == "picture") {
+            phases.push_back(
+                {run_start, run_end, run_name, std::to_string(run_count) + " window moves"});
+        } else if (run_name == "chip written") {
+            phases.push_back(
+                {run_start, run_end, run_name, std::to_string(run_count) + " register writes"});
+        }
+        run_count = 0;
+        run_name.clear();
+    }
+
+    // A main-flow call of kind `name`: extends the run of that kind or starts a new one.
+    void run(const std::string& name, uint64_t clock, bool counted = true)
+    {
+        end_fade();
+        if (name != run_name) {
+            end_run();
+            run_name = name;
+            run_start = clock;
+        }
+        run_end = clock;
+        run_count += counted;
+    }
+
+    void single(uint64_t clock, const std::string& name, const std::string& details = "")
+    {
+        end_fade();
+        end_run();
+        phases.push_back({clock, clock, name, details});
+    }
+
+    // Keyboard reads: the text writer's Esc test after each glyph.
+    uint64_t key_first = 0, key_last = 0, key_reads = 0;
+
+    void port_out(const TraceEntry& e)
+    {
+        if (e.port == 0x3C8 && e.value == 0) {
+            upload_bytes = 0;
+            upload_sum = 0;
+            upload_clock = e.clock;
+            return;
+        }
+        if (e.port == 0x3C9 && upload_bytes >= 0) {
+            upload_sum += e.value;
+            if (++upload_bytes == 768) {
+                if (!uploads.empty() && upload_clock - uploads.back().first > FADE_GAP_CLOCKS) {
+                    end_fade();
+                }
+                end_run();
+                uploads.push_back({upload_clock, upload_sum});
+                upload_bytes = -1;
+            }
+            return;
+        }
+        if (e.port == 0x43 && (e.value >> 6) == 0) {
+            pit_bytes = 0;
+            return;
+        }
+        if (e.port == 0x40 && pit_bytes >= 0) {
+            pit_divisor =
+                static_cast<uint16_t>(pit_bytes == 0 ? e.value : pit_divisor | e.value << 8);
+            if (++pit_bytes == 2) {
+                const double hz = 1193180.0 / (pit_divisor == 0 ? 65536 : pit_divisor);
+                single(e.clock, pit_divisor == 0 ? "timer at the BIOS rate" : "timer set",
+                       printed("divisor %.0f, %.3f Hz", pit_divisor, hz));
+                pit_bytes = -1;
+            }
+            return;
+        }
+        if (e.port == 0x388 || e.port == 0x389) {
+            run("chip written", e.clock, e.port == 0x389);
+        }
+    }
+
+    void service(const TraceEntry& e)
+    {
+        const uint8_t ah = e.value >> 8;
+        if (e.port == 0x1A) {
+            run("hold", e.clock);
+        } else if (e.port == 0x21 && ah == 0x02) {
+            run("screen blanked", e.clock);
+        } else if (e.port == 0x21 && ah == 0x09) {
+            single(e.clock, "message printed", "INT 21h AH=09h");
+        } else if (e.port == 0x21 && ah == 0x4C) {
+            single(e.clock, "exit", "code " + std::to_string(e.value & 0xFF));
+        } else if (e.port == 0x10 && e.value == 0x1100) {
+            single(e.clock, "text font loaded", "INT 10h AX=1100h");
+        } else if (e.port == 0x10 && e.value == 0x0200) {
+            single(e.clock, "cursor placed", "INT 10h AH=02h");
+        } else if (e.port == 0x10 && e.value == 0x4F02) {
+            single(e.clock, "mode 0x101", "INT 10h AX=4F02h");
+        } else if (e.port == 0x10 && e.value == 0x4F05) {
+            run("picture", e.clock);
+        } else if (e.port == 0x10 && ah == 0x00) {
+            single(e.clock, "text mode " + std::to_string(e.value & 0xFF), "INT 10h AH=00h");
+        }
+    }
+
+    void entry(const TraceEntry& e)
+    {
+        if (e.in_interrupt) {
+            irq0_count += e.event == Event::HardwareInterrupt && e.port == 8;
+            return;
+        }
+        switch (e.event) {
+            case Event::PortOut8:
+                port_out(e);
+                break;
+            case Event::PortOut16:
+                if (e.port == 0x3D4 && e.value == 0x100A) {
+                    single(e.clock, "cursor hidden", "CRTC 0x0A = 0x10");
+                }
+                break;
+            case Event::PortIn8:
+                if (e.port == 0x60) {
+                    key_first = key_reads++ == 0 ? e.clock : key_first;
+                    key_last = e.clock;
+                } else if (e.port == 0x388) {
+                    run("chip written", e.clock, false);
+                }
+                break;
+            case Event::Interrupt:
+                service(e);
+                break;
+            default:
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<Phase> find_phases(const std::vector<TraceEntry>& trace)
+{
+    Finder finder;
+    for (const TraceEntry& e : trace) {
+        finder.entry(e);
+    }
+    finder.end_run();
+    finder.end_fade();
+    if (finder.key_reads > 0) {
+        finder.phases.push_back({finder.key_first, finder.key_last, "text writer",
+                                 std::to_string(finder.key_reads) + " keyboard reads"});
+    }
+    std::stable_sort(finder.phases.begin(), finder.phases.end(),
+                     [](const Phase& a, const Phase& b) { return a.clock < b.clock; });
+    if (finder.irq0_count > 0 && !trace.empty()) {
+        finder.phases.push_back({trace.back().clock, trace.back().clock, "IRQ0 taken",
+                                 std::to_string(finder.irq0_count) + " times in all"});
+    }
+    return finder.phases;
+}
+
+std::string format_timeline(const std::vector<Phase>& phases)
+{
+    std::string text;
+    for (const Phase& p : phases) {
+        std::string line = printed("%8.3f s  ", seconds(p.clock));
+        line += p.end_clock > p.clock ? printed("%7.3f s  ", seconds(p.end_clock - p.clock))
+                                      : std::string(11, ' ');
+        line += p.name;
+        if (!p.details.empty()) {
+            line += " (" + p.details + ")";
+        }
+        text += line + "\n";
+    }
+    return text;
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+Rgb pixel(const host::Frame& f, int x, int y)
+{
+    const uint8_t* p = f.rgb.data() + (y * f.width + x) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+TEST(Frame, TextCellsShowTheFontRamInTheAttributesColours)
+{
+    host::reset_machine();
+    hide_text_cursor();
+    uint8_t glyph[16] = {};
+    glyph[3] = 0x81;  // leftmost and rightmost pixel of row 3
+    load_text_font(glyph, 1, 0xB1, 0, 16);
+    host::Machine& m = host::machine();
+    const int row = 20, column = 10;
+    m.memory[0xB8000 + 2 * (row * 80 + column)] = 0xB1;
+    m.memory[0xB8000 + 2 * (row * 80 + column) + 1] = 0x1E;  // yellow on blue
+    const host::Frame f = host::render_frame(m);
+    ASSERT_EQ(f.width, 640);
+    ASSERT_EQ(f.height, 400);
+    // Attribute colour 14 is DAC entry 0x3E (63, 63, 21), colour 1 entry 1 (0, 0, 42).
+    const Rgb yellow = {0xFF, 0xFF, 0x55}, blue = {0x00, 0x00, 0xAA};
+    const int x = column * 8, y = row * 16;
+    EXPECT_EQ(pixel(f, x, y + 3), yellow);
+    EXPECT_EQ(pixel(f, x + 7, y + 3), yellow);
+    EXPECT_EQ(pixel(f, x + 1, y + 3), blue);
+    EXPECT_EQ(pixel(f, x, y + 4), blue);
+    EXPECT_EQ(pixel(f, x - 1, y + 3), (Rgb{0, 0, 0}));  // the cell before: a blank
+}
+
+TEST(Frame, GraphicsComeFromVideoMemoryThroughTheDacWidenedToEightBits)
+{
+    host::reset_machine();
+    set_graphics_mode(0x101);
+    port_out8(0x3C8, 5);
+    for (uint8_t c : {63, 32, 1}) {
+        port_out8(0x3C9, c);
+    }
+    set_window_position(4);
+    video_store(0xAFFF, 5);  // x 639, y 479
+    const host::Frame f = host::render_frame(host::machine());
+    ASSERT_EQ(f.height, 480);
+    EXPECT_EQ(pixel(f, 639, 479), (Rgb{255, 130, 4}));  // (c << 2) | (c >> 4)
+    EXPECT_EQ(pixel(f, 638, 479), (Rgb{0, 0, 0}));
+}
+
+TEST(Frame, TheObserverSeesEveryRetraceStart)
+{
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    std::vector<uint64_t> starts;
+    m.frame_observer = [&](const host::Machine& seen) { starts.push_back(seen.clock); };
+    host::idle_until(host::MASTER_CLOCK_HZ);
+    ASSERT_EQ(starts.size(), 70u);
+    EXPECT_NEAR(double(starts[69] - starts[0]), 69.0 * host::MASTER_CLOCK_HZ / 70, 1.0);
+}
+
+TEST(Frame, WritesAPngThatReadsBackTheSame)
+{
+    host::reset_machine();
+    const host::Frame f = host::render_frame(host::machine());
+    char dir[] = "/tmp/frame_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/prompt.png";
+    ASSERT_TRUE(host::write_png(f, path.c_str()));
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> read(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, read.data(), 0, nullptr));
+    std::remove(path.c_str());
+    rmdir(dir);
+    EXPECT_EQ(int(image.width), f.width);
+    EXPECT_EQ(int(image.height), f.height);
+    EXPECT_EQ(read, f.rgb);
+}
+
+}  // namespace
