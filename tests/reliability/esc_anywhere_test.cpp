@@ -46,8 +46,8 @@ const Kinds& kinds()
                        page_hold,
                        pass_hold,
                        {{run.final_fade_clock, run.end_clock}}};
-        kinds.names = {"credits", "picture decode", "typing", "page hold", "pass hold",
-                       "final fade"};
+        kinds.names = {"credits",   "picture decode", "typing",
+                       "page hold", "pass hold",      "final fade"};
         kinds.keyboard_reads = reads.size();
         return kinds;
     }();
@@ -69,9 +69,9 @@ TEST_P(EscAnywhere, EndsAtTheFirstLookAfterThePress)
         const std::vector<Span>& spans = k.spans[kind];
         const Span span = spans[random() % spans.size()];
         const uint64_t press = span.from + random() % (span.to - span.from);
-        SCOPED_TRACE(testing::Message() << "Esc at clock " << press << " ("
-                                        << press / double(host::MASTER_CLOCK_HZ) << " s, "
-                                        << k.names[kind] << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "Esc at clock " << press << " (" << press / double(host::MASTER_CLOCK_HZ)
+                     << " s, " << k.names[kind] << ")");
 
         const show::Run run = show::run_show({{press, ESC_MAKE}});
         const std::vector<show::KeyboardRead>& reads = run.keyboard_reads;

@@ -50,9 +50,8 @@ TEST(ExitState, AfterTheThirdPass)
 TEST(ExitState, AfterEsc)
 {
     // Esc held down from 30 s on, when the text is being typed.
-    const show::Run run =
-        show::run_show(strike(3, X_MAKE) + strike(29, Y_MAKE) + std::vector<host::KeyEvent>{
-                                                                  {at_seconds(30), ESC_MAKE}});
+    const show::Run run = show::run_show(strike(3, X_MAKE) + strike(29, Y_MAKE) +
+                                         std::vector<host::KeyEvent>{{at_seconds(30), ESC_MAKE}});
     EXPECT_TRUE(saw_esc(run));
     EXPECT_LT(run.end_clock, at_seconds(40));
     for (const std::string& fault : show::exit_state_faults(run)) {

@@ -18,7 +18,7 @@ ExitState take_state()
     s.vector8 = host::interrupt_vector(8);
     s.timer_divisor = m.pit.divisor;
     s.chip.fill(0);
-    for (const host::Opl2Write& w : m.opl2.log) {
+    for (const Opl2Write& w : m.opl2.log) {
         s.chip[w.reg] = w.value;
     }
     s.mode = m.vga.mode;
@@ -83,6 +83,7 @@ Run run_show(const std::vector<host::KeyEvent>& keys)
 {
     Run run;
     host::reset_machine();
+    host::machine().opl2.make_samples = false;  // the checks look at the chip log only
     run.power_on = take_state();
     host::schedule_keys(keys);
     run.exit_code = host::run_program(intro_main);

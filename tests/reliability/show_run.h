@@ -39,15 +39,15 @@ struct KeyboardRead {
 struct Run {
     int exit_code = -1;
     uint64_t end_clock = 0;
-    uint64_t graphics_mode_clock = 0;  // INT 10h AX=4F02h
-    uint64_t picture_palette_clock = 0;  // the first palette upload after it
+    uint64_t graphics_mode_clock = 0;          // INT 10h AX=4F02h
+    uint64_t picture_palette_clock = 0;        // the first palette upload after it
     std::vector<KeyboardRead> keyboard_reads;  // of port 0x60, by the main flow
     std::vector<uint64_t> window_moves;        // INT 10h AX=4F05h
     uint64_t final_fade_clock = 0;  // the DAC read of the last fade: 0x3C7 after the last key read
     ExitState exit;
     ExitState power_on;  // the same taken before the show, with the keys' words filed as
                          // the BIOS files them when nobody reads the keyboard
-    std::vector<host::Opl2Write> chip_log;
+    std::vector<Opl2Write> chip_log;
 };
 
 // Runs intro_main to its exit. keys are scheduled at their clocks.

@@ -1,8 +1,10 @@
 // An hour of music from the timer interrupt on the host machine: the tune's loop comes round
-// 50 times, and every pass makes the same chip writes at the same moments of its ticks as
-// the first, while the BIOS clock keeps its 18.2 Hz.
+// 50 times, every pass makes the same chip writes at the same moments of its ticks as the
+// first, and the BIOS clock keeps its 18.2 Hz all the while.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <vector>
 
 #include "assets/assets.h"
@@ -31,8 +33,8 @@ struct PassWrite {
 
 std::ostream& operator<<(std::ostream& out, const PassWrite& w)
 {
-    return out << "tick " << w.tick << " +" << w.clocks_into_tick << " " << std::hex
-               << int{w.reg} << "<-" << int{w.value} << std::dec;
+    return out << "tick " << w.tick << " +" << w.clocks_into_tick << " " << std::hex << int{w.reg}
+               << "<-" << int{w.value} << std::dec;
 }
 
 TEST(Soak, AnHourOfMusicRepeatsItsPassExactly)
@@ -45,7 +47,7 @@ TEST(Soak, AnHourOfMusicRepeatsItsPassExactly)
     host::reset_machine();
     host::Machine& m = host::machine();
     m.trace_enabled = false;
-    host::set_audio_observer(m, [](const int16_t*, size_t) {});
+    m.opl2.make_samples = false;
     player_state = PlayerState{};
     ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
     const size_t start_up_writes = m.opl2.log.size();
@@ -58,21 +60,38 @@ TEST(Soak, AnHourOfMusicRepeatsItsPassExactly)
 
     std::vector<std::vector<PassWrite>> passes(PASSES + 1);
     for (size_t i = start_up_writes; i < m.opl2.log.size(); ++i) {
-        const host::Opl2Write& w = m.opl2.log[i];
+        const Opl2Write& w = m.opl2.log[i];
         if (w.clock < first_tick) {
             continue;
         }
         const uint64_t since = w.clock - first_tick;
         const uint64_t tick = since / MUSIC_TICK_CLOCKS;
-        passes[since / pass_clocks].push_back({static_cast<uint32_t>(tick % *pass_ticks),
-                                               since % MUSIC_TICK_CLOCKS, w.reg, w.value});
+        passes[since / pass_clocks].push_back(
+            {static_cast<uint32_t>(tick % *pass_ticks), since % MUSIC_TICK_CLOCKS, w.reg, w.value});
     }
     ASSERT_FALSE(passes[0].empty());
-    for (int p = 1; p < PASSES; ++p) {
-        ASSERT_EQ(passes[p].size(), passes[0].size()) << "pass " << p;
-        for (size_t i = 0; i < passes[0].size(); ++i) {
-            ASSERT_EQ(passes[p][i], passes[0][i]) << "pass " << p << ", write " << i;
+    for (int p = 2; p < PASSES; ++p) {
+        ASSERT_EQ(passes[p].size(), passes[1].size()) << "pass " << p;
+        for (size_t i = 0; i < passes[1].size(); ++i) {
+            ASSERT_EQ(passes[p][i], passes[1][i]) << "pass " << p << ", write " << i;
         }
+    }
+    // The first pass starts from a silent chip: each channel's first key-off writes the
+    // block and frequency it has, 0, where a later pass writes those left by the pass before.
+    ASSERT_EQ(passes[0].size(), passes[1].size());
+    bool keyed_off[9] = {};
+    for (size_t i = 0; i < passes[0].size(); ++i) {
+        const PassWrite& first = passes[0][i];
+        const PassWrite& later = passes[1][i];
+        if (first == later) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "write " << i << ": " << first << ", later " << later);
+        const int channel = first.reg - 0xB0;
+        ASSERT_TRUE(channel >= 0 && channel < 9 && !keyed_off[channel]);
+        ASSERT_EQ(first.value, 0);
+        ASSERT_EQ(later.value & 0x20, 0);
+        keyed_off[channel] = true;
     }
 
     // The BIOS handler is reached 23,863 times in 65,536 music ticks: the clock keeps pace.
