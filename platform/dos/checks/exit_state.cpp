@@ -1,8 +1,8 @@
 // EXITSTAT.EXE: what a program left behind, printed on one line for the DOSBox checks to
 // compare before and after the show:
 //   vector SSSS:OOOO count C mode M columns N rows R keys [WWWW ...]
-// vector 8 as found; the highest count that timer channel 0 shows over many latched reads
-// (near 65,535 at the BIOS's divisor of 65,536, below 23,863 at the music's 50 Hz); the BIOS's
+// vector 8 as found; the count that timer channel 0 shows right after it reloads (near
+// 65,535 at the BIOS's divisor of 65,536, below 23,863 at the music's 50 Hz); the BIOS's
 // video mode, columns and last row; the words waiting in the BIOS keyboard buffer, scan code
 // high and character low, read in place without taking them. Exit code 0.
 #include "platform/dos/checks/decimal.h"
@@ -39,16 +39,29 @@ void put_hex(uint16_t value)
     }
 }
 
-uint16_t highest_count()
+uint16_t latched_count()
+{
+    port_out8(PIT_CONTROL, PIT_CHANNEL0_LATCH);
+    const uint8_t low = port_in8(PIT_CHANNEL0);
+    return static_cast<uint16_t>(port_in8(PIT_CHANNEL0) << 8 | low);
+}
+
+// In mode 3 the count runs down by 2 from the divisor twice a period. The first count read
+// after it has jumped back up is within a few counts of the divisor (0 stands for 65,536 and
+// shows as 65,534 on the next count); the highest of three such reads is taken.
+uint16_t count_after_reload()
 {
     uint16_t highest = 0;
-    for (uint16_t i = 0; i < 2000; ++i) {
-        port_out8(PIT_CONTROL, PIT_CHANNEL0_LATCH);
-        const uint8_t low = port_in8(PIT_CHANNEL0);
-        const uint16_t count = static_cast<uint16_t>(port_in8(PIT_CHANNEL0) << 8 | low);
-        if (count > highest) {
-            highest = count;
+    uint16_t previous = latched_count();
+    for (uint8_t reloads = 0; reloads < 3;) {
+        const uint16_t count = latched_count();
+        if (count > previous) {
+            ++reloads;
+            if (count > highest) {
+                highest = count;
+            }
         }
+        previous = count;
     }
     return highest;
 }
@@ -62,7 +75,7 @@ void intro_main()
     put_text(":");
     put_hex(far_read16(0, VECTOR8));
     put_text(" count ");
-    put_decimal(highest_count());
+    put_decimal(count_after_reload());
     put_text(" mode ");
     put_decimal(far_read8(BIOS_DATA, VIDEO_MODE));
     put_text(" columns ");
