@@ -2,7 +2,7 @@
 //
 // Time moves only inside platform calls (advance). The devices' next events are gathered in
 // next_event_clock: an IRQ0 edge of the timer chip, a retrace start or end, a scheduled key.
-// skip_to_next_event is the one place where the host waits: paced by the wall clock it sleeps
+// jump_to is the one place where the host waits: paced by the wall clock it sleeps
 // there until the wall clock has caught up with the machine's.
 #include <algorithm>
 #include <chrono>
@@ -40,13 +40,13 @@ void run_events_until(Machine& m, uint64_t target)
 void sleep_until_wall_clock(Machine& m, uint64_t clock)
 {
     using namespace std::chrono;
-    static steady_clock::time_point start;
-    static const Machine* paced = nullptr;
-    if (paced != &m) {
-        paced = &m;
-        start = steady_clock::now() - nanoseconds(m.clock * 1000000000 / MASTER_CLOCK_HZ);
+    if (!m.wall_clock_started) {
+        m.wall_clock_started = true;
+        m.wall_clock_origin =
+            steady_clock::now() - nanoseconds(m.clock * 1000000000 / MASTER_CLOCK_HZ);
     }
-    std::this_thread::sleep_until(start + nanoseconds(clock * 1000000000 / MASTER_CLOCK_HZ));
+    std::this_thread::sleep_until(m.wall_clock_origin +
+                                  nanoseconds(clock * 1000000000 / MASTER_CLOCK_HZ));
 }
 
 }  // namespace
@@ -61,13 +61,21 @@ void advance(Machine& m, uint64_t clocks)
     }
 }
 
+void jump_to(Machine& m, uint64_t target)
+{
+    if (m.pace == Pace::WallClock) {
+        if (m.wall_clock_wait) {
+            m.wall_clock_wait(m, target);
+        } else {
+            sleep_until_wall_clock(m, target);
+        }
+    }
+    run_events_until(m, std::max(m.clock, target));
+}
+
 void skip_to_next_event(Machine& m)
 {
-    const uint64_t target = std::max(m.clock, m.next_event_clock);
-    if (m.pace == Pace::WallClock) {
-        sleep_until_wall_clock(m, target);
-    }
-    run_events_until(m, target);
+    jump_to(m, m.next_event_clock);
 }
 
 void idle_until(uint64_t clock)
@@ -75,11 +83,7 @@ void idle_until(uint64_t clock)
     Machine& m = machine();
     take_interrupts(m);
     while (m.clock < clock) {
-        if (m.next_event_clock <= clock) {
-            skip_to_next_event(m);
-        } else {
-            advance(m, clock - m.clock);
-        }
+        jump_to(m, std::min(clock, m.next_event_clock));
         take_interrupts(m);
     }
 }

@@ -20,7 +20,8 @@
 //   chip log:     m.opl2.log, every OPL2 register write as {clock, register, value};
 //                 the chip's samples: host::take_audio(m) or host::set_audio_observer
 //   tick count:   host::bios_ticks(), host::set_bios_ticks(n)
-//   keys:         host::schedule_keys({{clock, scan_code}, ...}) before the run;
+//   keys:         host::schedule_keys({{clock, scan_code}, ...}) before the run, or
+//                 host::press_key(scan_code) as they come;
 //                 host::keyboard_buffer() lists the words left in the BIOS buffer
 //   frames:       m.frame_observer = [](const host::Machine& m) {...}, called at each
 //                 retrace start; host::render_frame(m) gives the screen as the viewer sees it
@@ -30,6 +31,7 @@
 //                 m.trace_enabled = false for long runs
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -151,6 +153,12 @@ struct Machine {
     Opl2Device opl2;  // ports 0x388/0x389 (opl2_device.h)
 
     Pace pace = Pace::AsFastAsPossible;
+    // Paced by the wall clock, called at each jump in place of the host's own sleep, with the
+    // clock the jump goes to: a front end that must not block (a browser page) yields here.
+    std::function<void(Machine&, uint64_t target_clock)> wall_clock_wait;
+    // Wall-clock time at which clock 0 falls, set at the first paced jump.
+    std::chrono::steady_clock::time_point wall_clock_origin{};
+    bool wall_clock_started = false;
     uint64_t next_event_clock = 0;  // the earliest of the devices' next events
 
     // Called at the start of each vertical retrace.
@@ -189,7 +197,11 @@ constexpr FarPointer BIOS_KEYBOARD_HANDLER = {0xE987, 0xF000};  // INT 09h
 
 // Lets the clock run on by that many master clocks, raising the events passed on the way.
 void advance(Machine& m, uint64_t clocks);
-// Jumps to the next event (sleeping first when paced by the wall clock).
+// Lets the clock jump ahead to `target` with nothing happening on the way but device events;
+// paced by the wall clock, it first sleeps until the wall clock gets there. The one place
+// where the host waits.
+void jump_to(Machine& m, uint64_t target);
+// Jumps to the next event.
 void skip_to_next_event(Machine& m);
 // The main flow halts (HLT in a loop) until the clock reaches `clock`; interrupts are taken
 // as they come while the flag is set.
@@ -207,6 +219,9 @@ int cursor_row();
 int cursor_column();
 
 void schedule_keys(std::vector<KeyEvent> keys);
+// A key event that arrives now, from a live keyboard (a window's): it reaches port 0x60 and
+// IRQ1 at the next clock. Safe to call from a frame observer or wall_clock_wait.
+void press_key(uint8_t scan_code);
 std::vector<uint16_t> keyboard_buffer();  // BIOS buffer words, scan code high, ASCII low
 
 // The screen as the viewer sees it: text mode 640x400, graphics 640x480, RGB, 8 bits a

@@ -120,7 +120,7 @@ void interrupts_enable()
 
 uint8_t far_read8(uint16_t segment, uint16_t offset)
 {
-    return host::machine().memory[linear(segment, offset)];
+    return enter().memory[linear(segment, offset)];
 }
 
 uint16_t far_read16(uint16_t segment, uint16_t offset)
@@ -131,7 +131,7 @@ uint16_t far_read16(uint16_t segment, uint16_t offset)
 
 void far_write16(uint16_t segment, uint16_t offset, uint16_t value)
 {
-    std::vector<uint8_t>& memory = host::machine().memory;
+    std::vector<uint8_t>& memory = enter().memory;
     memory[linear(segment, offset)] = static_cast<uint8_t>(value);
     memory[linear(segment, static_cast<uint16_t>(offset + 1))] = static_cast<uint8_t>(value >> 8);
 }

@@ -136,6 +136,9 @@ TEST(Compare, NamesTheFirstDifference)
     b = a;
     b.writes.pop_back();
     EXPECT_NE(dro::compare(a, b, 1).find("2 writes, ours 1"), std::string::npos);
+    EXPECT_EQ(dro::compare(a, b, 1, true), "");
+    b.writes[0].value = 0x32;
+    EXPECT_NE(dro::compare(a, b, 1, true).find("write 0"), std::string::npos);
 }
 
 }  // namespace

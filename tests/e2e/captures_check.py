@@ -40,7 +40,7 @@ def main(build, dro_tool):
         box.start_opl()
         box.start_wave()
         box.sleep_until(start + 1)
-        box.key("Escape")
+        box.key("Escape")  # OPLCHK polls port 0x60 all the time: a tap is seen
         box.wait_for("DONE.TXT")
         code = box.exit_code("O")
         wav = box.stop_wave()

@@ -11,7 +11,7 @@ and offers what a check needs while the batch runs:
         box.wait_for("DONE.TXT")
         assert box.exit_code("A") == 0       # the IF ERRORLEVEL ladder of RC.BAT
 
-Also key("Escape"), wave capture (Ctrl+F6), raw OPL capture (Ctrl+Alt+F7, a .dro file).
+Also key("space"), hold("Escape", 3), wave capture (Ctrl+F6), raw OPL capture (Ctrl+Alt+F7, a .dro file).
 Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
 real time, so "show time" t is about t0 + t. Every process is ended by its own id when the
 session closes, on success, failure or timeout.
@@ -88,6 +88,26 @@ def _exit_code_batch():
     return lines + [":END"]
 
 
+def prepare(root, files, batches, cycles=CYCLES, sound=False):
+    """Lays out a DOSBox run in folder root: drive/ with the files and the batch files
+    ({name: lines}; RUN.BAT is started), capture/, a scratch home/ (DOSBox writes its own
+    config there on first start) and dosbox.conf. Returns the paths (drive, capture, home,
+    config)."""
+    drive, captures, home = (os.path.join(root, d) for d in ("drive", "capture", "home"))
+    for d in (drive, captures, home):
+        os.mkdir(d)
+    for f in files:
+        shutil.copy(f, os.path.join(drive, os.path.basename(f).upper()))
+    for name, lines in batches.items():
+        with open(os.path.join(drive, name), "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+    config = os.path.join(root, "dosbox.conf")
+    with open(config, "w") as f:
+        text = CONFIG.format(captures=captures, drive=drive, cycles=cycles)
+        f.write(text.replace("nosound=true", "nosound=false") if sound else text)
+    return drive, captures, home, config
+
+
 def _exit_on_parent_death():
     # If the harness itself is killed, its children follow (PR_SET_PDEATHSIG).
     ctypes.CDLL(None).prctl(1, signal.SIGTERM)
@@ -154,18 +174,10 @@ class Session:
                 process.wait()
 
     def _start(self):
-        self.drive = os.path.join(self.root, "drive")
-        self.captures = os.path.join(self.root, "capture")
-        home = os.path.join(self.root, "home")
-        for d in (self.drive, self.captures, home):
-            os.mkdir(d)
-        for f in self.files:
-            shutil.copy(f, os.path.join(self.drive, os.path.basename(f).upper()))
-        self._write_batch("RC.BAT", _exit_code_batch())
-        self._write_batch("RUN.BAT", ["@ECHO OFF"] + self.steps + marker("DONE.TXT"))
-        config = os.path.join(self.root, "dosbox.conf")
-        with open(config, "w") as f:
-            f.write(CONFIG.format(captures=self.captures, drive=self.drive, cycles=self.cycles))
+        batches = {"RC.BAT": _exit_code_batch(),
+                   "RUN.BAT": ["@ECHO OFF"] + self.steps + marker("DONE.TXT")}
+        self.drive, self.captures, home, config = prepare(self.root, self.files, batches,
+                                                           self.cycles)
 
         self.display = self._start_xvfb()
         self.env = dict(os.environ, DISPLAY=self.display, HOME=home)
@@ -194,10 +206,6 @@ class Session:
         if not number:
             raise Failure("Xvfb gave no display")
         return ":" + number
-
-    def _write_batch(self, name, lines):
-        with open(os.path.join(self.drive, name), "w", newline="\r\n") as f:
-            f.write("\n".join(lines) + "\n")
 
     def _x(self, command):
         return subprocess.run(command, env=self.env, check=True, capture_output=True,
@@ -253,15 +261,20 @@ class Session:
     # ---- Keys and captures ----
 
     def key(self, *keys):
-        """Keys as xdotool names: "Escape", "space", "ctrl+F5"."""
+        """Taps keys, xdotool names: "Escape", "space", "ctrl+F5". Press and release come
+        about 50 ms apart; a program that polls port 0x60 now and then may see only the
+        release (0x81 for Esc): hold the key for it instead."""
         self._x(["xdotool", "key", "--delay", "50", *keys])
 
-    def key_down(self, key):
-        """Presses a key and holds it until key_up."""
+    def hold(self, key, seconds):
+        """Holds a key down for a while: the keyboard repeats it, port 0x60 shows its press
+        code all along. The show looks for Esc once a glyph and not during its holds, the
+        longest 50 BIOS ticks (2.75 s)."""
         self._x(["xdotool", "keydown", key])
-
-    def key_up(self, key):
-        self._x(["xdotool", "keyup", key])
+        try:
+            time.sleep(seconds)
+        finally:
+            self._x(["xdotool", "keyup", key])
 
     def _new_capture(self, suffix, before, timeout_s=10):
         deadline = time.monotonic() + timeout_s

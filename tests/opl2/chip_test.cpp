@@ -82,6 +82,81 @@ TEST(Opl2Chip, UnusedAddressesDoNothingUnlessAliased)
     EXPECT_TRUE(aliased.slot[5].key_on);
 }
 
+TEST(Opl2Chip, RhythmModeKeysItsInstrumentsFromBdAndDoublesThem)
+{
+    // The same sine on every slot of channels 6-8, AR 15, additive.
+    RegisterWrites patch;
+    for (uint8_t offset : {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}) {
+        patch = patch + operator_patch(offset, 0x01, 0x00, 0xF0, 0x00);
+    }
+    for (uint8_t ch = 6; ch < 9; ++ch) {
+        patch = patch + RegisterWrites{{static_cast<uint8_t>(0xC0 + ch), 0x01},
+                                       {static_cast<uint8_t>(0xA0 + ch), 0x00},
+                                       {static_cast<uint8_t>(0xB0 + ch), 0x12}};
+    }
+    Opl2 melodic = prepared_chip();
+    write_all(melodic, patch + RegisterWrites{{0xB6, 0x32}});
+    Opl2 drum = prepared_chip();
+    write_all(drum, patch + RegisterWrites{{0xBD, 0x30}});  // rhythm mode, bass drum
+    const std::vector<int> single = run(melodic, 64);
+    const std::vector<int> doubled = run(drum, 64);
+    for (size_t i = 0; i < single.size(); ++i) {
+        EXPECT_EQ(doubled[i], 2 * single[i]) << "sample " << i;
+    }
+
+    struct Case {
+        uint8_t bd;
+        int slot;
+    };
+    for (const Case c : {Case{0x21, 13}, Case{0x22, 17}, Case{0x24, 14}, Case{0x28, 16}}) {
+        Opl2 chip = prepared_chip();
+        write_all(chip, patch + RegisterWrites{{0xBD, c.bd}});
+        const std::vector<int> out = run(chip, 256);
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int v) { return v != 0; }))
+            << "BDh " << std::hex << int{c.bd};
+        for (int slot = 12; slot < 18; ++slot) {
+            EXPECT_EQ(chip.slot[slot].envelope == Opl2Envelope::Release, slot != c.slot)
+                << "BDh " << std::hex << int{c.bd} << " slot " << std::dec << slot;
+        }
+    }
+}
+
+TEST(Opl2Chip, EnvelopeRatesKeepTheirAverageSpeed)
+{
+    // A decay from 0 (AR 15) toward SL 15: (4 + rate_lo) steps of +1 in every window of
+    // 2^(15 - rate_hi) samples for rates up to 51, whatever the counter's phase.
+    struct Case {
+        int rate;
+        uint8_t decay_rate;
+        bool key_scale_rate;
+        uint8_t b0;  // key on, block, F-number bits 9-8
+        int windows;
+    };
+    const Case cases[] = {
+        {4, 1, false, 0x22, 6},    {17, 4, true, 0x22, 20},   {26, 6, true, 0x24, 30},
+        {35, 8, true, 0x26, 40},   {44, 11, false, 0x22, 40}, {47, 11, true, 0x26, 40},
+        {48, 12, false, 0x22, 40}, {50, 12, true, 0x24, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate);
+        const int high = c.rate >> 2;
+        const int low = c.rate & 3;
+        const int window = 1 << (15 - high);
+        Opl2 chip = prepared_chip();
+        const uint8_t r20 = c.key_scale_rate ? 0x11 : 0x01;
+        write_all(chip,
+                  operator_patch(0x03, r20, 0x00, static_cast<uint8_t>(0xF0 | c.decay_rate), 0xF0) +
+                      silent_operator(0x00) +
+                      RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}, {0xB0, c.b0}});
+        ASSERT_EQ(chip.slot[3].rate[1], c.rate);
+        run(chip, 2);
+        ASSERT_EQ(chip.slot[3].level, 0);
+        run(chip, c.windows * window);
+        const int expected = c.windows * (4 + low);
+        EXPECT_NEAR(chip.slot[3].level, expected, 4 + low);
+    }
+}
+
 TEST(Opl2Chip, TimersSetTheirStatusFlags)
 {
     struct Case {

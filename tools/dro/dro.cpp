@@ -165,7 +165,7 @@ Capture capture_chip_log(const std::vector<ChipWrite>& log)
     return capture;
 }
 
-std::string compare(const Capture& dosbox, const Capture& ours, uint32_t tolerance_ms)
+std::string compare(const Capture& dosbox, const Capture& ours, uint32_t tolerance_ms, bool prefix)
 {
     for (const auto& [reg, value] : dosbox.snapshot) {
         const auto other = ours.snapshot.find(reg);
@@ -191,7 +191,7 @@ std::string compare(const Capture& dosbox, const Capture& ours, uint32_t toleran
                    hex(b.value) + " at " + std::to_string(b.time_ms) + " ms";
         }
     }
-    if (dosbox.writes.size() != ours.writes.size()) {
+    if (!prefix && dosbox.writes.size() != ours.writes.size()) {
         return "DOSBox has " + std::to_string(dosbox.writes.size()) + " writes, ours " +
                std::to_string(ours.writes.size());
     }

@@ -15,8 +15,8 @@
 // begins at the first key-on (a B0-B8 write with bit 5 set) after the hotkey and opens with a
 // snapshot of every non-zero register except B0-B8; a write that leaves a register's value
 // unchanged is dropped; the timer registers 02-04 (04 is in the codemap) and registers
-// outside the codemap never appear. Its OPL2 mode also puts random second-bank registers in the snapshot: they are
-// ignored, as is the hardware byte.
+// outside the codemap never appear. Its OPL2 mode also puts random second-bank registers in the
+// snapshot: they are ignored, as is the hardware byte.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +61,9 @@ bool read_chip_log(const std::string& text, std::vector<ChipWrite>& log, std::st
 Capture capture_chip_log(const std::vector<ChipWrite>& log);
 
 // The first difference between two captures, or "" when they agree; times may differ by up
-// to tolerance_ms (DOSBox stamps writes with its own millisecond count).
-std::string compare(const Capture& dosbox, const Capture& ours, uint32_t tolerance_ms);
+// to tolerance_ms (DOSBox stamps writes with its own millisecond count). With prefix, only
+// the writes both hold are compared: one of the captures was stopped early.
+std::string compare(const Capture& dosbox, const Capture& ours, uint32_t tolerance_ms,
+                    bool prefix = false);
 
 }  // namespace dro

@@ -2,8 +2,11 @@
 //
 //   dro FILE.dro                       the capture: snapshot, then "time_ms register value"
 //   dro --chip-log LOG                 what DOSBox would have captured of our log, same form
-//   dro --compare FILE.dro LOG [--tolerance-ms N]
-//                                      the first difference; exit 1 if there is one
+//   dro --compare FILE.dro LOG [--tolerance-ms N] [--prefix]
+//                                      the first difference; exit 1 if there is one. Times
+//                                      may differ by N ms (default 1); --prefix compares only
+//                                      the writes both hold
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,7 +73,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: dro FILE.dro\n"
                  "       dro --chip-log LOG\n"
-                 "       dro --compare FILE.dro LOG [--tolerance-ms N]\n");
+                 "       dro --compare FILE.dro LOG [--tolerance-ms N] [--prefix]\n");
     return 2;
 }
 
@@ -94,21 +97,30 @@ int main(int argc, char** argv)
         print(capture);
         return 0;
     }
-    if ((args.size() == 3 || (args.size() == 5 && args[3] == "--tolerance-ms")) &&
-        args[0] == "--compare") {
-        const uint32_t tolerance_ms =
-            args.size() == 5 ? std::strtoul(args[4].c_str(), nullptr, 10) : 1;
+    if (args.size() >= 3 && args[0] == "--compare") {
+        uint32_t tolerance_ms = 1;
+        bool prefix = false;
+        for (size_t i = 3; i < args.size(); ++i) {
+            if (args[i] == "--prefix") {
+                prefix = true;
+            } else if (args[i] == "--tolerance-ms" && i + 1 < args.size()) {
+                tolerance_ms = static_cast<uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
+            } else {
+                return usage();
+            }
+        }
         dro::Capture ours;
         if (!load_dro(args[1], capture) || !load_chip_log(args[2], ours)) {
             return 1;
         }
-        const std::string difference = dro::compare(capture, ours, tolerance_ms);
+        const std::string difference = dro::compare(capture, ours, tolerance_ms, prefix);
         if (!difference.empty()) {
             std::printf("differ: %s\n", difference.c_str());
             return 1;
         }
-        std::printf("same: %zu snapshot registers, %zu writes\n", capture.snapshot.size(),
-                    capture.writes.size());
+        std::printf("same: %zu snapshot registers, %zu of %zu and %zu writes\n",
+                    capture.snapshot.size(), std::min(capture.writes.size(), ours.writes.size()),
+                    capture.writes.size(), ours.writes.size());
         return 0;
     }
     return usage();

@@ -161,8 +161,8 @@ void draw_stars(Canvas& c)
     for (int i = 0; i < 170; ++i) {
         const int x = rng.next(PICTURE_WIDTH), y = rng.next(200);
         if (c.at(x, y) >= SKY_FIRST + 12)
-            continue;  // none low in the glow
-        c.set(x, y, i % 11 == 0 ? STAR : i % 3 == 0 ? STAR_DIM : STAR);
+            continue;                               // none low in the glow
+        c.set(x, y, i % 3 == 0 ? STAR_DIM : STAR);  // one in three fainter
         if (i % 17 == 0)
             c.set(x + 1, y, STAR);  // a bright pair
     }
