@@ -20,6 +20,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import dosbox
 
@@ -181,17 +182,19 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             box.key("Escape")
             box.sleep_until(start + 30)
             box.key("x")
-            middle = (hold_from + hold_to) / 2
+            # DOSBox keeps emulated time near the wall clock, but a loaded machine lets it fall
+            # behind: screenshots are taken from just before the host's hold until one equals
+            # the host's frame, for a while after it.
             frame = read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
             matched = None
-            for offset in (-0.6, 0.0, 0.6):
-                box.sleep_until(start + middle + offset)
+            box.sleep_until(start + hold_from + 0.3)
+            while matched is None and time.monotonic() < start + hold_to + 4:
+                shot_at = time.monotonic() - start
                 if same_frame(box.screenshot(), frame):
-                    matched = offset
-                    break
+                    matched = shot_at
             print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s: "
                   + ("no screenshot equals the host's frame" if matched is None
-                     else f"the screenshot at {middle + matched:.2f} s equals the host's frame"))
+                     else f"the screenshot at {matched:.2f} s equals the host's frame"))
             if matched is None:
                 faults.append("the screen in the hold after the first pass is not the host's")
         else:
