@@ -56,6 +56,7 @@ fuzz: setup
 bench: build dos
 	build/bin/opl2_bench
 	python3 tests/e2e/picture_bench.py build/dos
+	build/bin/intro --headless --timeline | tail -3
 
 clean:
 	rm -rf build out

@@ -3,6 +3,8 @@
 //   intro --headless [options]     runs the show without a window (the only way so far)
 //     --png-at SECONDS:FILE        the frame shown at that show time, as a PNG (repeatable)
 //     --timeline                   the phases the machine saw, and the CPU time of the run
+//     --esc-at SECONDS             Esc pressed at that show time, released 0.1 s later
+//                                  (repeatable)
 //     --wav FILE [--wav-rate HZ]   the show's sound, 16-bit mono, at the chip's 49,716 Hz or
 //                                  converted to HZ (44100, 48000)
 // Exits with the show's exit code.
@@ -30,6 +32,7 @@ struct Options {
     bool headless = false;
     bool timeline = false;
     std::vector<FrameRequest> frames;
+    std::vector<host::KeyEvent> keys;
     std::string wav_path;
     uint32_t wav_rate_hz = OPL2_SAMPLE_RATE_HZ;
 };
@@ -56,10 +59,25 @@ bool parse_frame(Options& o, const std::string& value)
     return true;
 }
 
+// Esc as a hand presses it: the make code, and the break code a tenth of a second later.
+bool parse_esc(Options& o, const std::string& value)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || seconds < 0) {
+        return false;
+    }
+    const uint64_t clock = static_cast<uint64_t>(seconds * host::MASTER_CLOCK_HZ);
+    o.keys.push_back({clock, 0x01});
+    o.keys.push_back({clock + host::MASTER_CLOCK_HZ / 10, 0x81});
+    return true;
+}
+
 const OptionSpec OPTIONS[] = {
     {"--headless", false, [](Options& o, const std::string&) { return o.headless = true; }},
     {"--timeline", false, [](Options& o, const std::string&) { return o.timeline = true; }},
     {"--png-at", true, parse_frame},
+    {"--esc-at", true, parse_esc},
     {"--wav", true,
      [](Options& o, const std::string& v) {
          o.wav_path = v;
@@ -129,7 +147,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: intro --headless [--png-at SECONDS:FILE]... [--timeline]\n"
-                     "             [--wav FILE [--wav-rate HZ]]\n");
+                     "             [--esc-at SECONDS]... [--wav FILE [--wav-rate HZ]]\n");
         return 2;
     }
     if (!options.headless) {
@@ -137,6 +155,7 @@ int main(int argc, char** argv)
     }
     host::Machine& m = host::machine();
     m.trace_enabled = options.timeline;
+    host::schedule_keys(options.keys);
     observe_frames(options);
 
     const std::clock_t cpu_start = std::clock();
