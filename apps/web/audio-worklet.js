@@ -1,5 +1,7 @@
 // Plays the OPL2's 49,716 Hz samples as they arrive and reports how many it has played: that
-// count is the show's clock. A context at another rate reads them by linear interpolation.
+// count is the show's clock. Playback starts at {play}, once the show has filled its lead, and
+// a quantum that then finds too few samples is an underrun. A context at another rate reads
+// the samples by linear interpolation.
 'use strict';
 
 const CHIP_RATE_HZ = 49716;
@@ -21,11 +23,14 @@ class ChipPlayer extends AudioWorkletProcessor {
     this.position = 0;  // playback position in received samples, fractional
     this.playing = false;
     this.underruns = 0;
+    this.underrunsAt = [];  // playback positions of the first few, for the reader
   }
 
   receive(message) {
     if (message.reset !== undefined) {
       this.reset(message.reset);
+    } else if (message.play) {
+      this.playing = true;
     } else if (message.stop) {
       this.playing = false;
     } else if (message.samples) {
@@ -34,13 +39,11 @@ class ChipPlayer extends AudioWorkletProcessor {
         this.ring[(this.written + i) & RING_MASK] = samples[i] / 32768;
       }
       this.written += samples.length;
-      this.playing = true;
     }
   }
 
-  process(inputs, outputs) {
-    const channels = outputs[0];
-    const out = channels[0];
+  // Fills out from the ring; true when it ran dry.
+  read(out) {
     let short = false;
     for (let i = 0; i < out.length; ++i) {
       const at = Math.floor(this.position);
@@ -53,14 +56,23 @@ class ChipPlayer extends AudioWorkletProcessor {
       out[i] = this.ring[at & RING_MASK] * (1 - f) + this.ring[(at + 1) & RING_MASK] * f;
       this.position += this.step;
     }
+    return short;
+  }
+
+  process(inputs, outputs) {
+    const channels = outputs[0];
+    const out = channels[0];
+    const short = this.playing ? this.read(out) : (out.fill(0), false);
     for (let c = 1; c < channels.length; ++c) {
       channels[c].set(out);
     }
-    if (short && this.playing) {
+    if (short) {
       ++this.underruns;
+      if (this.underrunsAt.length < 8) this.underrunsAt.push(Math.floor(this.position));
     }
     this.port.postMessage(
-        {run: this.run, played: Math.floor(this.position), underruns: this.underruns});
+        {run: this.run, played: Math.floor(this.position), underruns: this.underruns,
+         underrunsAt: this.underrunsAt});
     return true;
   }
 }

@@ -11,4 +11,4 @@ if [ ! -f "$build/build.ninja" ]; then
     emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DINTRO_PLATFORM=host -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$page" >/dev/null
 fi
-cmake --build "$build" --target intro_web
+cmake --build "$build" --target web_page

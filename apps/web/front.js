@@ -14,6 +14,7 @@ const state = window.introState = {
   firstFrameMs: null,
   played: 0,         // chip samples the worklet has played in this run
   underruns: 0,
+  underrunsAt: [],   // playback positions of the first few
   contextRate: null,
   exitCode: null,
   endSeconds: null,
@@ -25,6 +26,7 @@ let player = null;
 let intro = null;
 let waiting = null;  // {made, lead, resolve} while the show sleeps for the audio
 let startedAt = 0;
+let playbackStarted = false;  // the worklet plays from the show's first wait on
 
 const $ = (id) => document.getElementById(id);
 
@@ -52,6 +54,10 @@ const page = {
     return made - state.played > lead;
   },
   waitForAudio(made, lead) {
+    if (!playbackStarted) {
+      playbackStarted = true;
+      player.port.postMessage({play: true});
+    }
     return new Promise((resolve) => {
       waiting = {made, lead, resolve};
       wakeIfCaughtUp();
@@ -84,6 +90,7 @@ async function play() {
     return;
   }
   state.phase = 'playing';
+  document.body.classList.add('playing');
   $('overlay').hidden = true;
   await audio.resume();
   ++state.runs;
@@ -91,10 +98,12 @@ async function play() {
   state.underruns = 0;
   state.exitCode = null;
   player.port.postMessage({reset: state.runs});
+  playbackStarted = false;
   startedAt = performance.now();
   const code = await intro.ccall('intro_web_run', 'number', [], [], {async: true});
   player.port.postMessage({stop: true});
   state.phase = 'ended';
+  document.body.classList.remove('playing');
   const seconds = ((performance.now() - startedAt) / 1000).toFixed(1);
   say('The show has ended.', `exit code ${code} after ${seconds} s — press a key or click to play it again`);
 }
@@ -117,6 +126,7 @@ async function boot() {
       }
       state.played = report.played;
       state.underruns = report.underruns;
+      state.underrunsAt = report.underrunsAt;
       wakeIfCaughtUp();
     };
     intro = await createIntro({introPage: page});
@@ -127,15 +137,26 @@ async function boot() {
   }
   state.phase = 'ready';
   const gesture = (event) => {
-    if (event.target === $('fullscreen')) {
-      return;
+    if (event.target === $('fullscreen') || event.key === 'Escape') {
+      return;  // Esc ends a show, it never starts one
     }
     play();
   };
   window.addEventListener('keydown', gesture);
   window.addEventListener('pointerdown', gesture);
+  // Over the show the button is there only while the pointer moves.
+  let pointerTimer = 0;
+  window.addEventListener('pointermove', () => {
+    document.body.classList.add('pointer-moved');
+    clearTimeout(pointerTimer);
+    pointerTimer = setTimeout(() => document.body.classList.remove('pointer-moved'), 2000);
+  });
   $('fullscreen').addEventListener('click', () => {
-    document.documentElement.requestFullscreen().catch(() => {});
+    // Keyboard Lock lets Esc reach the show in full screen (holding it leaves), where the
+    // browser offers it.
+    document.documentElement.requestFullscreen()
+        .then(() => navigator.keyboard && navigator.keyboard.lock(['Escape']))
+        .catch(() => {});
   });
   if (audio.state === 'running') {
     play();  // sound is allowed without a gesture here

@@ -19,8 +19,8 @@ namespace {
 
 constexpr int MAX_WIDTH = 640;
 constexpr int MAX_HEIGHT = 480;
-// About 41 ms at 49,716 Hz: one retrace of samples more stays well ahead of the worklet.
-constexpr double AUDIO_LEAD_SAMPLES = 2048;
+// About 62 ms at 49,716 Hz: with a retrace's samples more it rides out a busy page.
+constexpr double AUDIO_LEAD_SAMPLES = 3072;
 constexpr uint8_t SCAN_ESCAPE = 0x01;
 constexpr uint8_t BREAK = 0x80;
 

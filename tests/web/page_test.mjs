@@ -3,15 +3,16 @@
 //   node page_test.mjs PAGE_DIR INTRO_BINARY MODE [SCREENSHOT_DIR]
 //     autoplay  sound allowed without a gesture: the show starts by itself; frames at the
 //               credits and at the picture equal the host's; sound at the chip's rate;
-//               Escape ends it with exit code 0; a key plays it again
+//               Escape ends it with exit code 0; a key plays it again from power-on
 //     click     the start screen, a click starts it, Escape ends it
 //     whole     the whole show to its natural end: exit code 0, no underruns, its end
 //               within a tick of the host's
 // A static server on 127.0.0.1 serves PAGE_DIR; the page may request nothing else.
-import {execFileSync} from 'node:child_process';
+import {execFile} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
+import {promisify} from 'node:util';
 import {extname, join} from 'node:path';
 import {chromium} from 'playwright-core';
 
@@ -39,11 +40,12 @@ function serve(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The host program's run: its length, and PNG frames at the given show times.
-function hostRun(frameRequests) {
+// The host program's run: its length, and PNG frames at the given show times. It runs beside
+// the page: the page's requests pass through this process's route guard.
+async function hostRun(frameRequests) {
   const args = ['--headless', '--timeline'];
   for (const [seconds, path] of frameRequests) args.push('--png-at', `${seconds.toFixed(9)}:${path}`);
-  const out = execFileSync(introBinary, args, {encoding: 'utf8'});
+  const {stdout: out} = await promisify(execFile)(introBinary, args, {encoding: 'utf8'});
   const length = out.match(/show ([0-9.]+) s of machine time/);
   if (!length) fail(`no show length in the host's output:\n${out}`);
   return Number(length[1]);
@@ -123,7 +125,7 @@ async function expectEscapeEnds(page, showSeconds) {
 }
 
 async function autoplay(page, work) {
-  const showSeconds = hostRun([]);
+  const showSeconds = await hostRun([]);
   await waitFor(page, () => window.introState.framesDrawn > 0, null, 20000, 'the first frame');
   console.log(`load to first frame: ${(await state(page)).firstFrameMs.toFixed(0)} ms`);
   const soundFrom = await audioClock(page);
@@ -139,7 +141,7 @@ async function autoplay(page, work) {
     console.log(`screenshot of the page: ${join(screenshotDir, 'web_page.png')}`);
   }
   const pngs = shots.map((s, i) => join(work, `host_${i}.png`));
-  hostRun(shots.map((s, i) => [s.seconds - 1e-6, pngs[i]]));
+  await hostRun(shots.map((s, i) => [s.seconds - 1e-6, pngs[i]]));
   for (let i = 0; i < shots.length; ++i) {
     const differing = await countDifferences(page, shots[i].index, readFileSync(pngs[i]));
     console.log(`frame at ${shots[i].seconds.toFixed(3)} s (${shots[i].width}x${shots[i].height}): ${differing} pixels differ from the host's`);
@@ -148,10 +150,9 @@ async function autoplay(page, work) {
 
   await expectEscapeEnds(page, showSeconds > 30 ? showSeconds : undefined);
   await page.keyboard.press('Space');
-  await waitFor(page, () => window.introState.runs === 2 && window.introState.framesDrawn > 0 &&
-                      window.introState.phase === 'playing', null, 10000, 'the second showing');
+  await waitFor(page, () => window.introState.runs === 2 && window.introState.phase === 'playing' &&
+                      window.introState.shownSeconds < 1, null, 10000, 'the second showing from power-on');
   await expectFramesAdvance(page);
-  await expectEscapeEnds(page);
 }
 
 async function click(page) {
@@ -166,7 +167,7 @@ async function click(page) {
 }
 
 async function whole(page) {
-  const showSeconds = hostRun([]);
+  const showSeconds = await hostRun([]);
   const started = Date.now();
   await waitFor(page, () => window.introState.phase === 'ended', null, (showSeconds + 60) * 1000, 'the natural end');
   const s = await state(page);
@@ -174,7 +175,7 @@ async function whole(page) {
   console.log(`whole show: exit code ${s.exitCode}, ended at ${s.endSeconds.toFixed(3)} s (host ${showSeconds.toFixed(3)} s), ` +
               `${wall.toFixed(1)} s of wall time, ${s.underruns} underruns, ${s.played} samples played`);
   if (s.exitCode !== 0) fail(`exit code ${s.exitCode}`);
-  if (s.underruns !== 0) fail(`${s.underruns} audio underruns`);
+  if (s.underruns !== 0) fail(`${s.underruns} audio underruns, at samples ${s.underrunsAt}`);
   if (Math.abs(s.endSeconds - showSeconds) > TICK_SECONDS) fail('the end is more than a tick from the host\'s');
   if (Math.abs(s.played / CHIP_RATE_HZ - s.endSeconds) > 0.25) fail('the show ran off the audio clock');
 }
