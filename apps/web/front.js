@@ -50,6 +50,9 @@ const page = {
     const copy = new Int16Array(samples);
     player.port.postMessage({samples: copy}, [copy.buffer]);
   },
+  played() {
+    return state.played;
+  },
   audioAhead(made, lead) {
     return made - state.played > lead;
   },

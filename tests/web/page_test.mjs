@@ -40,15 +40,19 @@ function serve(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// The host program's run: its length, and PNG frames at the given show times. It runs beside
-// the page: the page's requests pass through this process's route guard.
+// The host program's run: the show's length, the middle of the credits' hold and the start of
+// the text writer, and PNG frames at the given show times. It runs beside the page: the page's
+// requests pass through this process's route guard.
 async function hostRun(frameRequests) {
   const args = ['--headless', '--timeline'];
   for (const [seconds, path] of frameRequests) args.push('--png-at', `${seconds.toFixed(9)}:${path}`);
   const {stdout: out} = await promisify(execFile)(introBinary, args, {encoding: 'utf8'});
   const length = out.match(/show ([0-9.]+) s of machine time/);
-  if (!length) fail(`no show length in the host's output:\n${out}`);
-  return Number(length[1]);
+  const hold = out.match(/message printed[^]*?\n *([0-9.]+) s +([0-9.]+) s +held on the tick count/);
+  const writer = out.match(/\n *([0-9.]+) s +[0-9.]+ s +text writer/);
+  if (!length || !hold || !writer) fail(`the host's timeline lacks the credits or the text writer:\n${out}`);
+  return {length: Number(length[1]), credits: Number(hold[1]) + Number(hold[2]) / 2,
+          textWriter: Number(writer[1])};
 }
 
 async function waitFor(page, predicate, arg, timeoutMs, what) {
@@ -121,18 +125,18 @@ async function expectEscapeEnds(page, showSeconds) {
   const message = await page.textContent('#message');
   if (!/ended/.test(message)) fail(`the page says "${message}" after the end`);
   console.log(`Escape: ended at show time ${s.endSeconds.toFixed(3)} s with exit code 0`);
-  if (showSeconds !== undefined && s.endSeconds >= showSeconds) fail('Escape did not shorten the show');
+  if (s.endSeconds >= showSeconds) fail('Escape did not shorten the show');
 }
 
 async function autoplay(page, work) {
-  const showSeconds = await hostRun([]);
+  const host = await hostRun([]);
   await waitFor(page, () => window.introState.framesDrawn > 0, null, 20000, 'the first frame');
   console.log(`load to first frame: ${(await state(page)).firstFrameMs.toFixed(0)} ms`);
   const soundFrom = await audioClock(page);
   await expectFramesAdvance(page);
 
-  // The credits and the picture, or as near as a shorter show allows.
-  const wanted = [8, 20].map((t) => Math.min(t, showSeconds * (t === 8 ? 0.3 : 0.6)));
+  // The credits in their hold, and the picture with greetings typed into it.
+  const wanted = [host.credits, host.textWriter + 9];
   const shots = [];
   for (const t of wanted) shots.push(await capture(page, t));
   expectSoundRunning(soundFrom, await audioClock(page), (await state(page)).contextRate);
@@ -148,7 +152,7 @@ async function autoplay(page, work) {
     if (differing !== 0) fail(`the page's frame at ${shots[i].seconds} s is not the host's: ${differing}`);
   }
 
-  await expectEscapeEnds(page, showSeconds > 30 ? showSeconds : undefined);
+  await expectEscapeEnds(page, host.length);
   await page.keyboard.press('Space');
   await waitFor(page, () => window.introState.runs === 2 && window.introState.phase === 'playing' &&
                       window.introState.shownSeconds < 1, null, 10000, 'the second showing from power-on');
@@ -156,6 +160,7 @@ async function autoplay(page, work) {
 }
 
 async function click(page) {
+  const host = await hostRun([]);
   await waitFor(page, () => window.introState.phase === 'ready', null, 20000, 'the start screen');
   const message = await page.textContent('#message');
   if (message !== 'press a key or click to start') fail(`start screen says "${message}"`);
@@ -163,11 +168,13 @@ async function click(page) {
   await waitFor(page, () => window.introState.framesDrawn > 0, null, 20000, 'the first frame');
   await expectFramesAdvance(page);
   await waitFor(page, () => window.introState.played > 0, null, 5000, 'sound');
-  await expectEscapeEnds(page);
+  // Esc is looked for after a glyph: once the text writer has begun.
+  await waitFor(page, (t) => window.introState.shownSeconds > t, host.textWriter + 0.5, 30000, 'the text writer');
+  await expectEscapeEnds(page, host.length);
 }
 
 async function whole(page) {
-  const showSeconds = await hostRun([]);
+  const showSeconds = (await hostRun([])).length;
   const started = Date.now();
   await waitFor(page, () => window.introState.phase === 'ended', null, (showSeconds + 60) * 1000, 'the natural end');
   const s = await state(page);
