@@ -1,7 +1,7 @@
 """DOSBox 0.74 under Xvfb as a test bench for DOS programs.
 
 A Session copies programs into a scratch drive, writes RUN.BAT from the steps it is given,
-starts its own Xvfb (a free display through -displayfd) and DOSBox with our configuration,
+starts its own Xvfb (on a free display it holds the lock of) and DOSBox with our configuration,
 and offers what a check needs while the batch runs:
 
     with Session(files=[exe], steps=[run("INTRO.EXE", "A")]) as box:
@@ -154,8 +154,8 @@ class Session:
         self.root = tempfile.mkdtemp(prefix="dosbox-")
         try:
             self._start()
-        except BaseException:
-            self.__exit__(None, None, None)
+        except BaseException as error:
+            self.__exit__(type(error), error, error.__traceback__)
             raise
         return self
 
@@ -205,26 +205,52 @@ class Session:
         self.processes.append(subprocess.Popen(
             ["dosbox", "-conf", config], env=self.env, cwd=self.root, stdin=subprocess.DEVNULL,
             stdout=log, stderr=subprocess.STDOUT, preexec_fn=_exit_on_parent_death))
-        self.window = self._x(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                               "DOSBox"]).split()[0]
-        self._x(["xdotool", "windowfocus", "--sync", self.window])
+        self.window = self._focus_window()
         # Under Xvfb's default keymap Ctrl+Alt+F-keys switch consoles and never reach DOSBox.
         self._x(["xdotool", "key", "shift"])
         self._x(["setxkbmap", "-option", "srvrkeys:none"])
 
+    def _focus_window(self, timeout_s=30):
+        """Finds DOSBox's window and gives it the keyboard. DOSBox replaces its window while
+        it starts: a search or focus that meets the old one as it goes fails, so try again."""
+        deadline = time.monotonic() + timeout_s
+        while True:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "DOSBox"],
+                                   env=self.env, capture_output=True, text=True, timeout=30)
+            windows = found.stdout.split()
+            if found.returncode == 0 and windows:
+                focus = subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]],
+                                       env=self.env, capture_output=True, timeout=30)
+                if focus.returncode == 0:
+                    return windows[0]
+            self._check_running()
+            if time.monotonic() > deadline:
+                raise Failure("no DOSBox window to focus")
+            time.sleep(0.1)
+
     def _start_xvfb(self):
-        read_end, write_end = os.pipe()
-        self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=_exit_on_parent_death))
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            raise Failure("Xvfb gave no display")
-        return ":" + number
+        # Xvfb -displayfd alone takes no lock file (/tmp/.X<n>-lock) for the display it picks,
+        # so two at once can pick the same one. Named displays are locked: try free-looking
+        # numbers until one Xvfb holds its lock; -displayfd says when it listens.
+        first = 100 + os.getpid() % 400
+        for number in list(range(first, 1000)) + list(range(100, first)):
+            if os.path.exists(f"/tmp/.X{number}-lock") or \
+                    os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=_exit_on_parent_death)
+            os.close(write_end)
+            with os.fdopen(read_end) as f:
+                reported = f.readline().strip()  # empty when Xvfb gave up
+            if reported == str(number):
+                self.processes.append(xvfb)
+                return f":{number}"
+            self._end(xvfb)
+        raise Failure("no free X display")
 
     def _x(self, command):
         return subprocess.run(command, env=self.env, check=True, capture_output=True,
