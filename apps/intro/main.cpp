@@ -1,124 +1,70 @@
-// intro: the show on the host's virtual PC.
-//
-//   intro --headless [options]     runs the show without a window (the only way so far)
-//     --png-at SECONDS:FILE        the frame shown at that show time, as a PNG (repeatable)
-//     --timeline                   the phases the machine saw, and the CPU time of the run
-//     --wav FILE [--wav-rate HZ]   the show's sound, 16-bit mono, at the chip's 49,716 Hz or
-//                                  converted to HZ (44100, 48000)
-// Exits with the show's exit code.
-#include <algorithm>
+// intro: the show on the host's virtual PC, in a window or rendered headless (intro --help).
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "apps/intro/options.h"
+#include "apps/intro/output_frames.h"
+#include "apps/intro/progress.h"
 #include "apps/intro/timeline.h"
+#include "apps/intro/video_file.h"
+#include "apps/intro/window.h"
 #include "intro/intro.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/machine.h"
+#include "tools/radinfo/chip_log_text.h"
 
 namespace {
 
-struct FrameRequest {
-    double seconds;
-    std::string path;
-    bool written = false;
-};
+constexpr const char* NO_DISPLAY_VIDEO = "out/intro.mp4";
+constexpr uint32_t VIDEO_FRAMES_PER_SECOND = 60;
 
-struct Options {
-    bool headless = false;
-    bool timeline = false;
-    std::vector<FrameRequest> frames;
-    std::string wav_path;
-    uint32_t wav_rate_hz = OPL2_SAMPLE_RATE_HZ;
-};
-
-// One entry per option: its name, whether it takes a value, and what it does with it.
-struct OptionSpec {
-    const char* name;
-    bool takes_value;
-    bool (*apply)(Options&, const std::string& value);
-};
-
-bool parse_frame(Options& o, const std::string& value)
+// Powers the machine on with the keys the options press.
+host::Machine& power_on(const Options& options)
 {
-    const size_t colon = value.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == value.size()) {
-        return false;
-    }
-    char* end = nullptr;
-    const double seconds = std::strtod(value.c_str(), &end);
-    if (end != value.c_str() + colon || seconds < 0) {
-        return false;
-    }
-    o.frames.push_back({seconds, value.substr(colon + 1)});
-    return true;
+    host::reset_machine();
+    host::schedule_keys(options.keys);
+    return host::machine();
 }
 
-const OptionSpec OPTIONS[] = {
-    {"--headless", false, [](Options& o, const std::string&) { return o.headless = true; }},
-    {"--timeline", false, [](Options& o, const std::string&) { return o.timeline = true; }},
-    {"--png-at", true, parse_frame},
-    {"--wav", true,
-     [](Options& o, const std::string& v) {
-         o.wav_path = v;
-         return true;
-     }},
-    {"--wav-rate", true,
-     [](Options& o, const std::string& v) {
-         o.wav_rate_hz = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
-         return o.wav_rate_hz > 0;
-     }},
-};
-
-bool parse(int argc, char** argv, Options& options)
+// The show's length, for the progress bar: a run of the machine alone is quick.
+uint64_t show_clocks(const Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const OptionSpec* spec = std::find_if(std::begin(OPTIONS), std::end(OPTIONS),
-                                              [&](const OptionSpec& s) { return arg == s.name; });
-        if (spec == std::end(OPTIONS)) {
-            std::fprintf(stderr, "intro: unknown option %s\n", arg.c_str());
-            return false;
-        }
-        std::string value;
-        if (spec->takes_value) {
-            if (i + 1 == argc) {
-                std::fprintf(stderr, "intro: %s needs a value\n", spec->name);
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (!spec->apply(options, value)) {
-            std::fprintf(stderr, "intro: bad value for %s: %s\n", spec->name, value.c_str());
-            return false;
-        }
-    }
-    return true;
+    host::Machine& m = power_on(options);
+    m.trace_enabled = false;
+    host::run_program(intro_main);
+    return m.clock;
 }
 
-// At each retrace start, writes the frames whose time has come: the first frame drawn at or
-// after the requested moment.
-void observe_frames(Options& options)
+// The first frame drawn at or after each requested moment.
+void write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
 {
-    if (options.frames.empty()) {
-        return;
-    }
-    host::machine().frame_observer = [&options](const host::Machine& m) {
-        const double now = double(m.clock) / host::MASTER_CLOCK_HZ;
-        for (FrameRequest& request : options.frames) {
-            if (request.written || request.seconds > now) {
-                continue;
-            }
-            request.written = true;
-            if (host::write_png(host::render_frame(m), request.path.c_str())) {
-                std::printf("frame at %.3f s written to %s\n", now, request.path.c_str());
-            } else {
-                std::fprintf(stderr, "intro: cannot write %s\n", request.path.c_str());
-            }
+    const double now = double(m.clock) / host::MASTER_CLOCK_HZ;
+    for (FrameRequest& request : frames) {
+        if (request.written || request.seconds > now) {
+            continue;
         }
-    };
+        request.written = true;
+        if (host::write_png(host::render_frame(m), request.path.c_str())) {
+            std::printf("frame at %.3f s written to %s\n", now, request.path.c_str());
+        } else {
+            std::fprintf(stderr, "intro: cannot write %s\n", request.path.c_str());
+        }
+    }
+}
+
+bool write_opl_log(const std::string& path, const std::vector<host::ChipWrite>& log)
+{
+    std::ofstream file(path);
+    file << "# OPL2 register writes: master clock (14,318,180 Hz), register, value; hex\n";
+    for (const host::ChipWrite& w : log) {
+        file << radinfo::chip_log_line({w.clock, w.reg, w.value}) << '\n';
+    }
+    return bool(file.flush());
 }
 
 }  // namespace
@@ -126,27 +72,99 @@ void observe_frames(Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: intro --headless [--png-at SECONDS:FILE]... [--timeline]\n"
-                     "             [--wav FILE [--wav-rate HZ]]\n");
+    if (!parse_options(argc, argv, options)) {
         return 2;
     }
-    if (!options.headless) {
-        std::printf("intro: no window yet; running headless\n");
+    if (options.help) {
+        std::fputs(USAGE, stdout);
+        return 0;
     }
-    host::Machine& m = host::machine();
+    auto window = std::unique_ptr<Window, void (*)(Window*)>(nullptr, nullptr);
+    if (!options.headless && options.video_path.empty()) {
+        window = open_window();
+        if (!window) {
+            std::printf("intro: no display; rendering the show to %s\n", NO_DISPLAY_VIDEO);
+            mkdir("out", 0777);
+            options.video_path = NO_DISPLAY_VIDEO;
+        }
+    }
+
+    Progress progress;
+    const bool show_progress = !window && !options.quiet;
+    start_progress(progress, show_progress, show_progress ? show_clocks(options) : 0);
+
+    host::Machine& m = power_on(options);
     m.trace_enabled = options.timeline;
-    observe_frames(options);
+    std::vector<int16_t> recorded;  // the sound, when a window plays it and a file wants it
+    if (window) {
+        m.pace = host::Pace::WallClock;
+        const bool record = !options.wav_path.empty();
+        host::set_audio_observer(m, [&](const int16_t* samples, size_t count) {
+            window_play(*window, samples, count);
+            if (record) {
+                recorded.insert(recorded.end(), samples, samples + count);
+            }
+        });
+    }
+
+    VideoFile video;
+    OutputFrames output;
+    output.frames_per_second = VIDEO_FRAMES_PER_SECOND;
+    const FrameSink to_video = [&](const std::vector<uint8_t>& rgb) {
+        write_video_frame(video, rgb);
+    };
+    const bool rendering = !options.video_path.empty();
+    if (rendering && !open_video(video, options.video_path, OUTPUT_WIDTH, OUTPUT_HEIGHT,
+                                 VIDEO_FRAMES_PER_SECOND)) {
+        return 1;
+    }
+    m.frame_observer = [&](const host::Machine& machine) {
+        write_due_frames(options.frames, machine);
+        if (rendering) {
+            on_refresh(output, machine, to_video);
+        }
+        if (window) {
+            window_refresh(*window, host::machine());
+        }
+        update_progress(progress, machine.clock);
+    };
 
     const std::clock_t cpu_start = std::clock();
     const int code = host::run_program(intro_main);
     const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    m.frame_observer = nullptr;
+    end_progress(progress, m.clock);
 
+    int result = code;
+    const std::vector<int16_t> sound = window ? std::move(recorded) : host::take_audio(m);
+    if (rendering) {
+        finish_output(output, m, to_video);
+        if (close_video(video, sound, OPL2_SAMPLE_RATE_HZ)) {
+            std::printf("video written to %s\n", options.video_path.c_str());
+        } else {
+            result = 1;
+        }
+    }
     for (const FrameRequest& request : options.frames) {
         if (!request.written) {
             std::fprintf(stderr, "intro: the show ended before %.3f s; %s not written\n",
                          request.seconds, request.path.c_str());
+        }
+    }
+    if (!options.wav_path.empty()) {
+        if (write_chip_wav(options.wav_path, sound, options.wav_rate_hz)) {
+            std::printf("sound written to %s\n", options.wav_path.c_str());
+        } else {
+            std::fprintf(stderr, "intro: cannot write %s\n", options.wav_path.c_str());
+            result = 1;
+        }
+    }
+    if (!options.opl_log_path.empty()) {
+        if (write_opl_log(options.opl_log_path, m.opl2.log)) {
+            std::printf("chip writes written to %s\n", options.opl_log_path.c_str());
+        } else {
+            std::fprintf(stderr, "intro: cannot write %s\n", options.opl_log_path.c_str());
+            result = 1;
         }
     }
     if (options.timeline) {
@@ -154,13 +172,9 @@ int main(int argc, char** argv)
         std::printf("show %.3f s of machine time, CPU time %.3f s\n",
                     double(m.clock) / host::MASTER_CLOCK_HZ, cpu_seconds);
     }
-    if (!options.wav_path.empty()) {
-        if (!write_chip_wav(options.wav_path, host::take_audio(m), options.wav_rate_hz)) {
-            std::fprintf(stderr, "intro: cannot write %s\n", options.wav_path.c_str());
-            return 1;
-        }
-        std::printf("sound written to %s\n", options.wav_path.c_str());
+    if (window) {
+        print_window_figures(*window, m);
     }
     std::printf("exit code %d\n", code);
-    return code;
+    return result;
 }

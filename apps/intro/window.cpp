@@ -1,0 +1,257 @@
+#include "apps/intro/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "apps/intro/window_keys.h"
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;  // 4:3; the 400-line text screen is stretched to it
+constexpr int TEXT_HEIGHT = 400;
+constexpr int DEVICE_RATE_HZ = 48000;
+constexpr int DEVICE_BUFFER_FRAMES = 512;  // 10.7 ms at 48 kHz
+// Sound kept queued ahead of the device: the machine hands samples over at chip writes and
+// retraces, at most 20 ms apart.
+constexpr int QUEUE_TARGET_MS = 30;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int)
+{
+    interrupted = 1;
+}
+
+}  // namespace
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* text = nullptr;
+    SDL_Texture* graphics = nullptr;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioStream* stream = nullptr;
+    int device_rate_hz = DEVICE_RATE_HZ;
+    bool playing = false;
+    std::vector<int16_t> converted;
+    int underruns = 0;
+    uint32_t most_queued_bytes = 0;
+    double latest_seconds = 0;  // frames presented after the wall clock's time for them
+    double earliest_seconds = 0;
+};
+
+namespace {
+
+void close(Window* w)
+{
+    if (w->stream) {
+        SDL_FreeAudioStream(w->stream);
+    }
+    if (w->device) {
+        SDL_CloseAudioDevice(w->device);
+    }
+    if (w->renderer) {
+        SDL_DestroyRenderer(w->renderer);  // and its textures
+    }
+    if (w->window) {
+        SDL_DestroyWindow(w->window);
+    }
+    SDL_Quit();
+    delete w;
+}
+
+void open_sound(Window& w)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = DEVICE_RATE_HZ;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = DEVICE_BUFFER_FRAMES;
+    w.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (w.device == 0) {
+        std::fprintf(stderr, "intro: no sound device (%s); the show runs silent\n", SDL_GetError());
+        return;
+    }
+    w.device_rate_hz = have.freq;
+    w.stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, OPL2_SAMPLE_RATE_HZ, AUDIO_S16SYS, 1, have.freq);
+    if (!w.stream) {
+        std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
+        SDL_CloseAudioDevice(w.device);
+        w.device = 0;
+    }
+}
+
+uint32_t bytes_for_ms(const Window& w, int ms)
+{
+    return uint32_t(w.device_rate_hz) * ms / 1000 * sizeof(int16_t);
+}
+
+// Converts the chip's samples to the device's rate and queues them; the device starts once
+// the queue holds its target, and an empty queue while playing is an underrun.
+void play(Window& w, const int16_t* samples, size_t count)
+{
+    if (!w.stream) {
+        return;
+    }
+    SDL_AudioStreamPut(w.stream, samples, int(count * sizeof(int16_t)));
+    const int available = SDL_AudioStreamAvailable(w.stream);
+    if (available <= 0) {
+        return;
+    }
+    w.converted.resize(size_t(available) / sizeof(int16_t));
+    const int got = SDL_AudioStreamGet(w.stream, w.converted.data(), available);
+    const uint32_t queued = SDL_GetQueuedAudioSize(w.device);
+    if (w.playing && queued == 0) {
+        ++w.underruns;
+    }
+    SDL_QueueAudio(w.device, w.converted.data(), uint32_t(std::max(got, 0)));
+    w.most_queued_bytes = std::max(w.most_queued_bytes, queued + uint32_t(std::max(got, 0)));
+    if (!w.playing && queued + uint32_t(got) >= bytes_for_ms(w, QUEUE_TARGET_MS)) {
+        SDL_PauseAudioDevice(w.device, 0);
+        w.playing = true;
+    }
+}
+
+void send_key(host::Machine& m, SDL_Scancode key, bool released)
+{
+    // Each byte a little after the one before: the program sees port 0x60 change once a byte.
+    std::vector<host::KeyEvent>& schedule = m.keyboard.schedule;
+    uint64_t at = std::max(m.clock, schedule.empty() ? 0 : schedule.back().clock) + 1;
+    for (uint8_t code : set1_codes(key, released)) {
+        schedule.push_back({at, code});
+        at += host::MASTER_CLOCK_HZ / 1000;
+    }
+    host::schedule_next_event(m);
+}
+
+void toggle_full_screen(Window& w)
+{
+    const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+[[noreturn]] void quit(Window& w, int code)
+{
+    close(&w);
+    std::exit(code);
+}
+
+void take_events(Window& w, host::Machine& m)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            quit(w, 0);
+        }
+        if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
+            continue;
+        }
+        const SDL_Scancode key = e.key.keysym.scancode;
+        const bool alt_enter = key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
+        if (key == SDL_SCANCODE_F11 || alt_enter) {
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                toggle_full_screen(w);
+            }
+            continue;
+        }
+        if (!e.key.repeat) {
+            send_key(m, key, e.type == SDL_KEYUP);
+        }
+    }
+    if (interrupted) {
+        quit(w, 130);
+    }
+}
+
+void note_timing(Window& w, const host::Machine& m)
+{
+    if (!m.wall_clock_started) {
+        return;
+    }
+    const double late =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m.wall_clock_origin)
+            .count() -
+        double(m.clock) / host::MASTER_CLOCK_HZ;
+    w.latest_seconds = std::max(w.latest_seconds, late);
+    w.earliest_seconds = std::max(w.earliest_seconds, -late);
+}
+
+}  // namespace
+
+std::unique_ptr<Window, void (*)(Window*)> open_window()
+{
+    std::unique_ptr<Window, void (*)(Window*)> w(new Window, close);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return {nullptr, close};
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    w->window =
+        SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
+                         SCREEN_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window) {
+        return {nullptr, close};
+    }
+    w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+    if (!w->renderer) {
+        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!w->renderer) {
+        return {nullptr, close};
+    }
+    SDL_SetWindowMinimumSize(w->window, SCREEN_WIDTH, SCREEN_HEIGHT);
+    // Whole-number scales of the 4:3 screen, black bars around.
+    SDL_RenderSetLogicalSize(w->renderer, SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
+    w->text = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                SCREEN_WIDTH, TEXT_HEIGHT);
+    w->graphics = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!w->text || !w->graphics) {
+        return {nullptr, close};
+    }
+    open_sound(*w);
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    return w;
+}
+
+void window_play(Window& w, const int16_t* samples, size_t count)
+{
+    play(w, samples, count);
+}
+
+void window_refresh(Window& w, host::Machine& m)
+{
+    note_timing(w, m);
+    const host::Frame frame = host::render_frame(m);
+    SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
+    SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+    host::advance_audio(m);
+    take_events(w, m);
+}
+
+void print_window_figures(const Window& w, const host::Machine& m)
+{
+    std::printf("wall clock: show %.3f s, frames at most %.1f ms late and %.1f ms early\n",
+                double(m.clock) / host::MASTER_CLOCK_HZ, w.latest_seconds * 1000,
+                w.earliest_seconds * 1000);
+    if (w.device) {
+        std::printf("sound: %d Hz, at most %.1f ms queued, %d underruns\n", w.device_rate_hz,
+                    double(w.most_queued_bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz,
+                    w.underruns);
+    }
+}
