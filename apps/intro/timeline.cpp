@@ -45,21 +45,30 @@ struct Finder {
     uint16_t pit_divisor = 0;
 
     uint64_t irq0_count = 0;
+    bool palette_since_mode_set = false;
+    // The last main-flow call that was neither a DAC access nor a retrace poll.
+    uint64_t last_other_clock = 0;
+    uint64_t fade_floor_clock = 0;
 
     void end_fade()
     {
         if (uploads.empty()) {
             return;
         }
-        const uint64_t start = uploads.front().first;
+        const uint64_t first = uploads.front().first;
         const uint64_t end = uploads.back().first;
         if (uploads.size() == 1) {
-            phases.push_back({start, start, "palette set", ""});
+            phases.push_back({first, first, "palette set", ""});
         } else {
+            // Each level waits its frames before its upload: the fade began about one level's
+            // time before the first upload, and not before the call that came before it.
+            const uint64_t level_clocks = (end - first) / (uploads.size() - 1);
+            const uint64_t start = std::max(first - level_clocks, fade_floor_clock);
             const bool in = uploads.front().second < uploads.back().second;
             phases.push_back({start, end, in ? "fade-in" : "fade-out",
-                              std::to_string(uploads.size()) + " uploads"});
+                              std::to_string(uploads.size()) + " levels"});
         }
+        palette_since_mode_set = true;
         uploads.clear();
     }
 
@@ -70,14 +79,16 @@ struct Finder {
         }
         std::string details;
         if (run_name == "hold") {
-            const uint64_t ticks = (run_end - run_start + TICK_CLOCKS / 2) / TICK_CLOCKS;
+            // A wait of n ticks lasts more than n - 1 and at most n tick periods.
+            const uint64_t ticks = (run_end - run_start + TICK_CLOCKS - 1) / TICK_CLOCKS;
             if (run_end - run_start >= HOLD_MIN_CLOCKS) {
-                phases.push_back({run_start, run_end, "hold", std::to_string(ticks) + " ticks"});
+                phases.push_back({run_start, run_end, "held on the tick count",
+                                  std::to_string(ticks) + " ticks"});
             }
         } else if (run_name == "screen blanked") {
             phases.push_back({run_start, run_end, run_name,
                               std::to_string(run_count) + " DOS character outputs"});
-        } else if (run_name == "picture") {
+        } else if (run_name == "picture" || run_name == "window moved") {
             phases.push_back(
                 {run_start, run_end, run_name, std::to_string(run_count) + " window moves"});
         } else if (run_name == "chip written") {
@@ -126,6 +137,9 @@ struct Finder {
                     end_fade();
                 }
                 end_run();
+                if (uploads.empty()) {
+                    fade_floor_clock = last_other_clock;
+                }
                 uploads.push_back({upload_clock, upload_sum});
                 upload_bytes = -1;
             }
@@ -168,8 +182,11 @@ struct Finder {
             single(e.clock, "cursor placed", "INT 10h AH=02h");
         } else if (e.port == 0x10 && e.value == 0x4F02) {
             single(e.clock, "mode 0x101", "INT 10h AX=4F02h");
+            palette_since_mode_set = false;
         } else if (e.port == 0x10 && e.value == 0x4F05) {
-            run("picture", e.clock);
+            // The picture's decoder moves the window until it sets the picture's palette.
+            end_fade();
+            run(palette_since_mode_set ? "window moved" : "picture", e.clock);
         } else if (e.port == 0x10 && ah == 0x00) {
             single(e.clock, "text mode " + std::to_string(e.value & 0xFF), "INT 10h AH=00h");
         }
@@ -180,6 +197,10 @@ struct Finder {
         if (e.in_interrupt) {
             irq0_count += e.event == Event::HardwareInterrupt && e.port == 8;
             return;
+        }
+        const bool dac_or_retrace = (e.port >= 0x3C7 && e.port <= 0x3C9) || e.port == 0x3DA;
+        if (!dac_or_retrace || e.event == Event::Interrupt) {
+            last_other_clock = e.clock;
         }
         switch (e.event) {
             case Event::PortOut8:
@@ -192,6 +213,7 @@ struct Finder {
                 break;
             case Event::PortIn8:
                 if (e.port == 0x60) {
+                    end_run();
                     key_first = key_reads++ == 0 ? e.clock : key_first;
                     key_last = e.clock;
                 } else if (e.port == 0x388) {

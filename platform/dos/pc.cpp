@@ -123,7 +123,7 @@ void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, 
 {
     // ES:BP = the glyphs; ES is already our segment.
     uint32_t eax = 0x1100, ebx = static_cast<uint16_t>(bytes_per_glyph << 8 | block), ecx = count,
-             edx = first_code;
+             edx = first_code, esi = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(glyphs));
     asm volatile(
         "pushl %%ebp\n\t"
         "pushw %%ds\n\t"
@@ -133,8 +133,8 @@ void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, 
         "popw %%es\n\t"
         "popw %%ds\n\t"
         "popl %%ebp"
-        : "+a"(eax), "+b"(ebx), "+c"(ecx), "+d"(edx)
-        : "S"(glyphs)
+        : "+a"(eax), "+b"(ebx), "+c"(ecx), "+d"(edx), "+S"(esi)
+        :
         : "edi", "cc", "memory");
 }
 

@@ -88,6 +88,26 @@ def _exit_code_batch():
     return lines + [":END"]
 
 
+def prepare(root, files, batches, cycles=CYCLES, sound=False):
+    """Lays out a DOSBox run in folder root: drive/ with the files and the batch files
+    ({name: lines}; RUN.BAT is started), capture/, a scratch home/ (DOSBox writes its own
+    config there on first start) and dosbox.conf. Returns the paths (drive, capture, home,
+    config)."""
+    drive, captures, home = (os.path.join(root, d) for d in ("drive", "capture", "home"))
+    for d in (drive, captures, home):
+        os.mkdir(d)
+    for f in files:
+        shutil.copy(f, os.path.join(drive, os.path.basename(f).upper()))
+    for name, lines in batches.items():
+        with open(os.path.join(drive, name), "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+    config = os.path.join(root, "dosbox.conf")
+    with open(config, "w") as f:
+        text = CONFIG.format(captures=captures, drive=drive, cycles=cycles)
+        f.write(text.replace("nosound=true", "nosound=false") if sound else text)
+    return drive, captures, home, config
+
+
 def _exit_on_parent_death():
     # If the harness itself is killed, its children follow (PR_SET_PDEATHSIG).
     ctypes.CDLL(None).prctl(1, signal.SIGTERM)
@@ -154,18 +174,10 @@ class Session:
                 process.wait()
 
     def _start(self):
-        self.drive = os.path.join(self.root, "drive")
-        self.captures = os.path.join(self.root, "capture")
-        home = os.path.join(self.root, "home")
-        for d in (self.drive, self.captures, home):
-            os.mkdir(d)
-        for f in self.files:
-            shutil.copy(f, os.path.join(self.drive, os.path.basename(f).upper()))
-        self._write_batch("RC.BAT", _exit_code_batch())
-        self._write_batch("RUN.BAT", ["@ECHO OFF"] + self.steps + marker("DONE.TXT"))
-        config = os.path.join(self.root, "dosbox.conf")
-        with open(config, "w") as f:
-            f.write(CONFIG.format(captures=self.captures, drive=self.drive, cycles=self.cycles))
+        batches = {"RC.BAT": _exit_code_batch(),
+                   "RUN.BAT": ["@ECHO OFF"] + self.steps + marker("DONE.TXT")}
+        self.drive, self.captures, home, config = prepare(self.root, self.files, batches,
+                                                           self.cycles)
 
         self.display = self._start_xvfb()
         self.env = dict(os.environ, DISPLAY=self.display, HOME=home)
@@ -194,10 +206,6 @@ class Session:
         if not number:
             raise Failure("Xvfb gave no display")
         return ":" + number
-
-    def _write_batch(self, name, lines):
-        with open(os.path.join(self.drive, name), "w", newline="\r\n") as f:
-            f.write("\n".join(lines) + "\n")
 
     def _x(self, command):
         return subprocess.run(command, env=self.env, check=True, capture_output=True,

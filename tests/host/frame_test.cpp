@@ -48,6 +48,28 @@ TEST(Frame, TextCellsShowTheFontRamInTheAttributesColours)
     EXPECT_EQ(pixel(f, x - 1, y + 3), (Rgb{0, 0, 0}));  // the cell before: a blank
 }
 
+TEST(Frame, TheCursorBlinksOnItsScanLinesUntilHidden)
+{
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    const int x = host::cursor_column() * 8, y = host::cursor_row() * 16;
+    const Rgb grey = {0xAA, 0xAA, 0xAA}, black = {0, 0, 0};
+    struct Case {
+        uint64_t frames;
+        Rgb line_13;
+    };
+    // Mode 3's cursor covers scan lines 13 and 14; it shows for 16 frames of every 32.
+    for (const Case c : {Case{0, grey}, Case{15, grey}, Case{16, black}, Case{32, grey}}) {
+        m.vga.frames = c.frames;
+        const host::Frame f = host::render_frame(m);
+        EXPECT_EQ(pixel(f, x + 4, y + 13), c.line_13) << c.frames;
+        EXPECT_EQ(pixel(f, x + 4, y + 12), black) << c.frames;
+    }
+    m.vga.frames = 0;
+    hide_text_cursor();
+    EXPECT_EQ(pixel(host::render_frame(m), x + 4, y + 13), black);
+}
+
 TEST(Frame, GraphicsComeFromVideoMemoryThroughTheDacWidenedToEightBits)
 {
     host::reset_machine();

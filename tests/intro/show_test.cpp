@@ -45,7 +45,8 @@ TEST(Show, RunsTheSpineInOrderAndExitsZero)
     EXPECT_EQ(show().exit_code, 0);
     // The steps in the order of the show; steps still to come join without changing it.
     size_t at = 0;
-    for (const char* step : {"cursor hidden", "hold", "mode 0x101", "text mode 3", "exit"}) {
+    for (const char* step :
+         {"cursor hidden", "held on the tick count", "mode 0x101", "text mode 3", "exit"}) {
         at = index_of(step, at);
         ASSERT_LT(at, show().phases.size()) << step << "\n" << format_timeline(show().phases);
     }
@@ -54,7 +55,7 @@ TEST(Show, RunsTheSpineInOrderAndExitsZero)
 
 TEST(Show, HoldsTheCreditsFor45Ticks)
 {
-    const Phase& hold = show().phases[index_of("hold")];
+    const Phase& hold = show().phases[index_of("held on the tick count")];
     EXPECT_EQ(hold.details, "45 ticks");
     EXPECT_NEAR(double(hold.end_clock - hold.clock), 45.0 * 12 * 65536, 12 * 65536);
 }

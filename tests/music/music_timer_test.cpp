@@ -91,5 +91,27 @@ TEST(MusicTimer, ChainsAtTheOldRateAndAcknowledgesTheOtherTicks)
     EXPECT_EQ(chain_accumulator, 0);
 }
 
+TEST(MusicTimer, MachinesIrq0ReachesAHandlerThatIsNotTheBios)
+{
+    reset_all();
+    const FarPointer other = {0x0040, 0x9000};
+    int calls = 0;
+    host::register_far_handler(other, [&] {
+        ++calls;
+        port_out8(0x20, 0x20);
+    });
+    set_vector_8(other);
+    timer_install();
+    const uint64_t installed = host::machine().clock;
+    host::idle_until(installed + 300 * 23863 * 12 + 100);
+    EXPECT_EQ(calls, 300 * 23863 / 65536);
+    timer_remove();
+    EXPECT_EQ(far_read16(0, 0x20), other.offset);
+    EXPECT_EQ(far_read16(0, 0x22), other.segment);
+    calls = 0;
+    host::idle_until(host::machine().clock + 10 * 65536 * 12);
+    EXPECT_EQ(calls, 10);
+}
+
 }  // namespace
 }  // namespace music_test

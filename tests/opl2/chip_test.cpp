@@ -82,6 +82,45 @@ TEST(Opl2Chip, UnusedAddressesDoNothingUnlessAliased)
     EXPECT_TRUE(aliased.slot[5].key_on);
 }
 
+TEST(Opl2Chip, RhythmModeKeysItsInstrumentsFromBdAndDoublesThem)
+{
+    // The same sine on every slot of channels 6-8, AR 15, additive.
+    RegisterWrites patch;
+    for (uint8_t offset : {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}) {
+        patch = patch + operator_patch(offset, 0x01, 0x00, 0xF0, 0x00);
+    }
+    for (uint8_t ch = 6; ch < 9; ++ch) {
+        patch = patch + RegisterWrites{{static_cast<uint8_t>(0xC0 + ch), 0x01},
+                                       {static_cast<uint8_t>(0xA0 + ch), 0x00},
+                                       {static_cast<uint8_t>(0xB0 + ch), 0x12}};
+    }
+    Opl2 melodic = prepared_chip();
+    write_all(melodic, patch + RegisterWrites{{0xB6, 0x32}});
+    Opl2 drum = prepared_chip();
+    write_all(drum, patch + RegisterWrites{{0xBD, 0x30}});  // rhythm mode, bass drum
+    const std::vector<int> single = run(melodic, 64);
+    const std::vector<int> doubled = run(drum, 64);
+    for (size_t i = 0; i < single.size(); ++i) {
+        EXPECT_EQ(doubled[i], 2 * single[i]) << "sample " << i;
+    }
+
+    struct Case {
+        uint8_t bd;
+        int slot;
+    };
+    for (const Case c : {Case{0x21, 13}, Case{0x22, 17}, Case{0x24, 14}, Case{0x28, 16}}) {
+        Opl2 chip = prepared_chip();
+        write_all(chip, patch + RegisterWrites{{0xBD, c.bd}});
+        const std::vector<int> out = run(chip, 256);
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int v) { return v != 0; }))
+            << "BDh " << std::hex << int{c.bd};
+        for (int slot = 12; slot < 18; ++slot) {
+            EXPECT_EQ(chip.slot[slot].envelope == Opl2Envelope::Release, slot != c.slot)
+                << "BDh " << std::hex << int{c.bd} << " slot " << std::dec << slot;
+        }
+    }
+}
+
 TEST(Opl2Chip, TimersSetTheirStatusFlags)
 {
     struct Case {

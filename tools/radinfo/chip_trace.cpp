@@ -1,50 +1,55 @@
 #include "tools/radinfo/chip_trace.h"
 
-#include <algorithm>
-
-#include "music/line_sequencing.h"
+#include "music/music_timer.h"
 #include "music/player_state.h"
 #include "platform/host/machine.h"
 
 namespace radinfo {
 namespace {
 
-// The register writes in the port trace: the address latched at 0x388, the data at 0x389.
-std::vector<ChipLogEntry> take_chip_writes()
-{
-    std::vector<host::TraceEntry>& trace = host::machine().trace;
-    std::vector<ChipLogEntry> writes;
-    int reg = -1;
-    for (const host::TraceEntry& e : trace) {
-        if (e.event != host::Event::PortOut8) {
-            continue;
-        }
-        if (e.port == 0x388) {
-            reg = e.value;
-        } else if (e.port == 0x389 && reg >= 0) {
-            writes.push_back({e.clock, static_cast<uint8_t>(reg), static_cast<uint8_t>(e.value)});
-        }
-    }
-    trace.clear();
-    return writes;
-}
+constexpr uint16_t IRQ0_VECTOR = 8;
+constexpr uint64_t CHUNK_TICKS = 64;
 
 }  // namespace
 
 std::vector<TracedTick> trace_player(const std::vector<uint8_t>& module, uint32_t ticks)
 {
     host::reset_machine();
+    host::Machine& m = host::machine();
     player_state = PlayerState{};
-    std::vector<TracedTick> trace;
     player_init(module.data(), static_cast<uint32_t>(module.size()));
-    trace.push_back({-1, take_chip_writes()});
-    const uint64_t start = host::machine().clock;
-    for (uint32_t tick = 0; tick < ticks; ++tick) {
-        uint64_t& clock = host::machine().clock;
-        clock = std::max(clock, start + tick * MUSIC_TICK_CLOCKS);
-        player_tick();
-        trace.push_back({static_cast<int>(tick), take_chip_writes()});
+    std::vector<TracedTick> trace = {{-1, {}}};
+    for (const auto& w : m.opl2.log) {
+        trace[0].writes.push_back({w.clock, w.reg, w.value});
     }
+    size_t log_seen = m.opl2.log.size();
+    m.trace.clear();
+    timer_install();
+    while (trace.size() <= ticks) {
+        host::idle_until(m.clock + CHUNK_TICKS * MUSIC_TICK_CLOCKS);
+        // Walk the IRQ0s and the chip writes of this stretch in clock order.
+        std::vector<uint64_t> irq0_clocks;
+        for (const host::TraceEntry& e : m.trace) {
+            if (e.event == host::Event::HardwareInterrupt && e.port == IRQ0_VECTOR) {
+                irq0_clocks.push_back(e.clock);
+            }
+        }
+        m.trace.clear();
+        size_t next_irq0 = 0;
+        for (; log_seen < m.opl2.log.size(); ++log_seen) {
+            const auto& w = m.opl2.log[log_seen];
+            while (next_irq0 < irq0_clocks.size() && irq0_clocks[next_irq0] <= w.clock) {
+                trace.push_back({static_cast<int>(trace.size()) - 1, {}});
+                ++next_irq0;
+            }
+            trace.back().writes.push_back({w.clock, w.reg, w.value});
+        }
+        for (; next_irq0 < irq0_clocks.size(); ++next_irq0) {
+            trace.push_back({static_cast<int>(trace.size()) - 1, {}});
+        }
+    }
+    timer_remove();
+    trace.resize(ticks + 1);
     return trace;
 }
 

@@ -1,4 +1,5 @@
-// The player's chip writes on the host machine, tick by tick.
+// The player's chip writes on the host machine, tick by tick, driven by the machine's own
+// timer interrupt through the music timer.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@ struct TracedTick {
     std::vector<ChipLogEntry> writes;
 };
 
-// Starts the player on a fresh host machine and runs it for ticks ticks, the n-th tick
-// starting n x MUSIC_TICK_CLOCKS after start-up (or when the previous one ended, if later).
+// On a freshly powered-on host machine: starts the player, installs the music timer and lets
+// the machine run until `ticks` music ticks have been taken, then removes the timer. The
+// writes come from the machine's chip log; a write belongs to the last IRQ0 before it.
 std::vector<TracedTick> trace_player(const std::vector<uint8_t>& module, uint32_t ticks);
 
 // The trace as chip log text, "# start-up" and "# tick N" before the writes of each.

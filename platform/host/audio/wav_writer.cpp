@@ -80,5 +80,9 @@ bool write_chip_wav(const std::string& path, const std::vector<int16_t>& chip_sa
     if (rate_hz == OPL2_SAMPLE_RATE_HZ) {
         return write_wav(path, chip_samples, rate_hz);
     }
-    return write_wav(path, resample(chip_samples, CHIP_RATE_HZ, rate_hz), rate_hz);
+    const std::vector<int16_t> converted = resample(chip_samples, CHIP_RATE_HZ, rate_hz);
+    if (converted.empty() && !chip_samples.empty()) {
+        return false;  // the converter refused the rate
+    }
+    return write_wav(path, converted, rate_hz);
 }

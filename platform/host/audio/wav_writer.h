@@ -9,10 +9,11 @@
 // Writes samples as a RIFF WAVE file; false if the file cannot be written.
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate_hz);
 
-// The same sound at to_hz (44,100 or 48,000), by libsoxr's very-high-quality converter.
+// The same sound at to_hz (44,100 or 48,000), by libsoxr's very-high-quality converter;
+// empty if the converter refuses the rates.
 std::vector<int16_t> resample(const std::vector<int16_t>& samples, double from_hz, double to_hz);
 
 // Writes the chip's 49,716 Hz samples at rate_hz: as they are when rate_hz is the chip's rate,
-// converted otherwise.
+// converted otherwise. False if the file cannot be written or the rate converted.
 bool write_chip_wav(const std::string& path, const std::vector<int16_t>& chip_samples,
                     uint32_t rate_hz);

@@ -1,0 +1,95 @@
+// The show's sound on the virtual PC: intro_main run to its end and one second past it, the
+// chip heard through the machine's ports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "intro/intro.h"
+#include "platform/host/machine.h"
+
+namespace {
+
+struct ShowAudio {
+    std::vector<int16_t> samples;
+    std::vector<Opl2Write> log;
+    uint64_t end_clock;
+};
+
+const ShowAudio& show_audio()
+{
+    static const ShowAudio audio = [] {
+        host::reset_machine();
+        host::Machine& m = host::machine();
+        m.trace_enabled = false;
+        EXPECT_EQ(host::run_program(intro_main), 0);
+        // The card sounds on at the DOS prompt: one more second of it.
+        m.clock += host::MASTER_CLOCK_HZ;
+        return ShowAudio{host::take_audio(m), m.opl2.log, m.clock};
+    }();
+    return audio;
+}
+
+size_t sample_of(uint64_t clock)
+{
+    return (clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS;
+}
+
+uint64_t fnv1a(const int16_t* samples, size_t n)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < n; ++i) {
+        for (int byte = 0; byte < 2; ++byte) {
+            hash = (hash ^ ((static_cast<uint16_t>(samples[i]) >> (8 * byte)) & 0xFF)) *
+                   0x100000001B3ull;
+        }
+    }
+    return hash;
+}
+
+TEST(ShowAudio, EveryWriteTakesEffectAtItsClock)
+{
+    const ShowAudio& show = show_audio();
+    ASSERT_FALSE(show.log.empty());
+    EXPECT_EQ(show.samples, opl2_render_log(show.log, show.end_clock));
+}
+
+TEST(ShowAudio, SilentBeforeTheFirstNote)
+{
+    const ShowAudio& show = show_audio();
+    const auto key_on = std::find_if(show.log.begin(), show.log.end(), [](const Opl2Write& w) {
+        return w.reg >= 0xB0 && w.reg <= 0xB8 && (w.value & 0x20);
+    });
+    // The sample in which a key-on lands still sounds as before it.
+    const size_t first_note =
+        key_on == show.log.end() ? show.samples.size() : sample_of(key_on->clock) + 1;
+    ASSERT_LE(first_note, show.samples.size());
+    EXPECT_TRUE(std::all_of(show.samples.begin(), show.samples.begin() + first_note,
+                            [](int16_t s) { return s == 0; }));
+}
+
+TEST(ShowAudio, NoSoundAfterOplReset)
+{
+    // opl_reset is the last run of writes: 0 to 20h-F5h. Two samples after its last write
+    // every envelope and phase has stopped, and the level holds still through the second at
+    // the DOS prompt.
+    const ShowAudio& show = show_audio();
+    ASSERT_GE(show.log.size(), 214u);
+    const Opl2Write& last = show.log.back();
+    EXPECT_EQ(last.reg, 0xF5);
+    const size_t still_from = sample_of(last.clock) + 2;
+    ASSERT_LT(still_from, show.samples.size());
+    const auto [low, high] =
+        std::minmax_element(show.samples.begin() + still_from, show.samples.end());
+    EXPECT_EQ(*low, *high);
+}
+
+// A change of this figure is deliberate: a change of the chip, the player, the tune or the
+// show's timing. Say which in the commit that updates it.
+TEST(ShowAudio, GoldenChecksumOfTheFirst10Seconds)
+{
+    const ShowAudio& show = show_audio();
+    const size_t n = std::min<size_t>(show.samples.size(), 10 * OPL2_SAMPLE_RATE_HZ);
+    EXPECT_EQ(fnv1a(show.samples.data(), n), 0x34251e5b4a2e497dull) << n << " samples";
+}
+
+}  // namespace
