@@ -27,10 +27,15 @@ void emit_due(OutputFrames& out, const host::Machine& m, uint64_t before_clock,
         if (!out.held_is_current) {
             // No refresh was kept for this moment (the first frame, or the retrace rate changed
             // under a prediction): the screen as it is now is the closest there is.
-            frame_to_4x3(host::render_frame(m), out.held);
+            host::render_frame(m, out.held);
             out.held_is_current = true;
         }
-        sink(out.held);
+        if (out.held.height == OUTPUT_HEIGHT) {
+            sink(out.held.rgb);
+        } else {
+            frame_to_4x3(out.held, out.stretched);
+            sink(out.stretched);
+        }
         ++out.emitted;
     }
 }
@@ -42,7 +47,7 @@ void on_refresh(OutputFrames& out, const host::Machine& m, const FrameSink& sink
     emit_due(out, m, m.clock, sink);
     const uint64_t refresh_clocks = host::MASTER_CLOCK_HZ / m.vga.retrace_hz;
     if (output_frame_clock(out.frames_per_second, out.emitted) <= m.clock + refresh_clocks) {
-        frame_to_4x3(host::render_frame(m), out.held);
+        host::render_frame(m, out.held);
         out.held_is_current = true;
     } else {
         out.held_is_current = false;

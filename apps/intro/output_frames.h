@@ -19,8 +19,9 @@ using FrameSink = std::function<void(const std::vector<uint8_t>& rgb)>;
 struct OutputFrames {
     uint32_t frames_per_second = 60;
     uint64_t emitted = 0;
-    std::vector<uint8_t> held;  // the refresh that the next output frames show
+    host::Frame held;  // the refresh that the next output frames show
     bool held_is_current = false;
+    std::vector<uint8_t> stretched;  // held as 4:3, when it is the text screen
 };
 
 // The master clock at which output frame n is due.

@@ -225,6 +225,8 @@ struct Frame {
     std::vector<uint8_t> rgb;  // width * height * 3
 };
 Frame render_frame(const Machine& m);
+// The same into frame, reusing its storage: for a render that draws every frame.
+void render_frame(const Machine& m, Frame& frame);
 
 // Writes the frame as an 8-bit RGB PNG; false if the file could not be written.
 bool write_png(const Frame& frame, const char* path);
