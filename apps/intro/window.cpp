@@ -17,10 +17,13 @@ constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;  // 4:3; the 400-line text screen is stretched to it
 constexpr int TEXT_HEIGHT = 400;
 constexpr int DEVICE_RATE_HZ = 48000;
-constexpr int DEVICE_BUFFER_FRAMES = 512;  // 10.7 ms at 48 kHz
+// 10 ms at 48 kHz: a whole number of milliseconds, which the disk and dummy drivers sleep.
+constexpr int DEVICE_BUFFER_FRAMES = 480;
 // Sound kept queued ahead of the device: the machine hands samples over at chip writes and
 // retraces, at most 20 ms apart.
-constexpr int QUEUE_TARGET_MS = 30;
+constexpr int QUEUE_TARGET_MS = 15;
+constexpr int QUEUE_SLACK_MS = 5;
+constexpr uint32_t RATE_STEP = 32;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -39,10 +42,14 @@ struct Window {
     SDL_AudioDeviceID device = 0;
     SDL_AudioStream* stream = nullptr;
     int device_rate_hz = DEVICE_RATE_HZ;
+    int device_buffer_frames = DEVICE_BUFFER_FRAMES;
     bool playing = false;
+    std::vector<int16_t> adjusted;  // the chip's samples after the rate control
+    uint32_t rate_phase = 0;
     std::vector<int16_t> converted;
     int underruns = 0;
     uint32_t most_queued_bytes = 0;
+    uint32_t least_queued_bytes = UINT32_MAX;
     double latest_seconds = 0;  // frames presented after the wall clock's time for them
     double earliest_seconds = 0;
 };
@@ -84,6 +91,7 @@ void open_sound(Window& w)
         return;
     }
     w.device_rate_hz = have.freq;
+    w.device_buffer_frames = have.samples;
     w.stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, OPL2_SAMPLE_RATE_HZ, AUDIO_S16SYS, 1, have.freq);
     if (!w.stream) {
         std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
@@ -97,6 +105,29 @@ uint32_t bytes_for_ms(const Window& w, int ms)
     return uint32_t(w.device_rate_hz) * ms / 1000 * sizeof(int16_t);
 }
 
+// The device's clock and the wall clock drift apart (the disk and dummy drivers by a few
+// percent): while the queue is off its target by more than QUEUE_SLACK_MS, one chip sample in
+// RATE_STEP is dropped or doubled, which holds the queue near its target.
+void adjust_rate(Window& w, const int16_t* samples, size_t count, uint32_t queued)
+{
+    const uint32_t target = bytes_for_ms(w, QUEUE_TARGET_MS);
+    const uint32_t slack = bytes_for_ms(w, QUEUE_SLACK_MS);
+    const int direction = !w.playing                ? 0
+                          : queued > target + slack ? -1
+                          : queued + slack < target ? 1
+                                                    : 0;
+    w.adjusted.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const bool step = direction != 0 && ++w.rate_phase % RATE_STEP == 0;
+        if (!(step && direction < 0)) {
+            w.adjusted.push_back(samples[i]);
+        }
+        if (step && direction > 0) {
+            w.adjusted.push_back(samples[i]);
+        }
+    }
+}
+
 // Converts the chip's samples to the device's rate and queues them; the device starts once
 // the queue holds its target, and an empty queue while playing is an underrun.
 void play(Window& w, const int16_t* samples, size_t count)
@@ -104,19 +135,21 @@ void play(Window& w, const int16_t* samples, size_t count)
     if (!w.stream) {
         return;
     }
-    SDL_AudioStreamPut(w.stream, samples, int(count * sizeof(int16_t)));
+    const uint32_t queued = SDL_GetQueuedAudioSize(w.device);
+    adjust_rate(w, samples, count, queued);
+    SDL_AudioStreamPut(w.stream, w.adjusted.data(), int(w.adjusted.size() * sizeof(int16_t)));
     const int available = SDL_AudioStreamAvailable(w.stream);
     if (available <= 0) {
         return;
     }
     w.converted.resize(size_t(available) / sizeof(int16_t));
-    const int got = SDL_AudioStreamGet(w.stream, w.converted.data(), available);
-    const uint32_t queued = SDL_GetQueuedAudioSize(w.device);
-    if (w.playing && queued == 0) {
-        ++w.underruns;
+    const int got = std::max(SDL_AudioStreamGet(w.stream, w.converted.data(), available), 0);
+    if (w.playing) {
+        w.underruns += queued == 0;
+        w.least_queued_bytes = std::min(w.least_queued_bytes, queued);
     }
-    SDL_QueueAudio(w.device, w.converted.data(), uint32_t(std::max(got, 0)));
-    w.most_queued_bytes = std::max(w.most_queued_bytes, queued + uint32_t(std::max(got, 0)));
+    SDL_QueueAudio(w.device, w.converted.data(), uint32_t(got));
+    w.most_queued_bytes = std::max(w.most_queued_bytes, queued + uint32_t(got));
     if (!w.playing && queued + uint32_t(got) >= bytes_for_ms(w, QUEUE_TARGET_MS)) {
         SDL_PauseAudioDevice(w.device, 0);
         w.playing = true;
@@ -250,8 +283,14 @@ void print_window_figures(const Window& w, const host::Machine& m)
                 double(m.clock) / host::MASTER_CLOCK_HZ, w.latest_seconds * 1000,
                 w.earliest_seconds * 1000);
     if (w.device) {
-        std::printf("sound: %d Hz, at most %.1f ms queued, %d underruns\n", w.device_rate_hz,
-                    double(w.most_queued_bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz,
-                    w.underruns);
+        auto ms = [&](uint32_t bytes) {
+            return double(bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz;
+        };
+        const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
+        std::printf(
+            "sound: %d Hz, latency at most %.1f ms (%.1f queued, %.1f in the device), "
+            "queue never under %.1f ms, %d underruns\n",
+            w.device_rate_hz, ms(w.most_queued_bytes) + buffer_ms, ms(w.most_queued_bytes),
+            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns);
     }
 }

@@ -2,8 +2,8 @@
 //
 // Time moves only inside platform calls (advance). The devices' next events are gathered in
 // next_event_clock: an IRQ0 edge of the timer chip, a retrace start or end, a scheduled key.
-// jump_to is the one place where the host waits: paced by the wall clock it sleeps
-// there until the wall clock has caught up with the machine's.
+// sleep_until_wall_clock is the one place where the host waits: paced by the wall clock, a
+// jump and every event sleep there until the wall clock has caught up with the machine's.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -13,10 +13,27 @@
 namespace host {
 namespace {
 
+void sleep_until_wall_clock(Machine& m, uint64_t clock)
+{
+    using namespace std::chrono;
+    if (!m.wall_clock_started) {
+        m.wall_clock_started = true;
+        m.wall_clock_origin =
+            steady_clock::now() - nanoseconds(m.clock * 1000000000 / MASTER_CLOCK_HZ);
+    }
+    std::this_thread::sleep_until(m.wall_clock_origin +
+                                  nanoseconds(clock * 1000000000 / MASTER_CLOCK_HZ));
+}
+
 void run_events_until(Machine& m, uint64_t target)
 {
     while (m.next_event_clock <= target) {
         const uint64_t at = m.next_event_clock;
+        // Paced, no event comes before its wall-clock time, not even one passed while the
+        // program computes: the screen and the sound never run ahead of the viewer.
+        if (m.pace == Pace::WallClock) {
+            sleep_until_wall_clock(m, at);
+        }
         m.clock = at;
         if (m.pit.next_edge_clock == at) {
             pic_raise(m, 0);
@@ -35,18 +52,6 @@ void run_events_until(Machine& m, uint64_t target)
         }
     }
     m.clock = target;
-}
-
-void sleep_until_wall_clock(Machine& m, uint64_t clock)
-{
-    using namespace std::chrono;
-    if (!m.wall_clock_started) {
-        m.wall_clock_started = true;
-        m.wall_clock_origin =
-            steady_clock::now() - nanoseconds(m.clock * 1000000000 / MASTER_CLOCK_HZ);
-    }
-    std::this_thread::sleep_until(m.wall_clock_origin +
-                                  nanoseconds(clock * 1000000000 / MASTER_CLOCK_HZ));
 }
 
 }  // namespace

@@ -27,20 +27,12 @@ Rgb dac_colour(const Vga& vga, uint8_t entry)
     return {widen(c[0]), widen(c[1]), widen(c[2])};
 }
 
-void put(Frame& f, int x, int y, Rgb c)
-{
-    uint8_t* p = f.rgb.data() + (y * f.width + x) * 3;
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-}
-
 void render_text(const Machine& m, Frame& f)
 {
     const Vga& vga = m.vga;
     f.width = 640;
     f.height = 400;
-    f.rgb.assign(f.width * f.height * 3, 0);
+    f.rgb.resize(f.width * f.height * 3);
     const int cursor = vga.crtc[0x0E] << 8 | vga.crtc[0x0F];
     const int cursor_start = vga.crtc[0x0A] & 0x1F;
     const int cursor_end = vga.crtc[0x0B] & 0x1F;
@@ -58,8 +50,12 @@ void render_text(const Machine& m, Frame& f)
             if (cell == cursor && cursor_on && row >= cursor_start && row <= cursor_end) {
                 bits = 0xFF;
             }
-            for (int x = 0; x < 8; ++x) {
-                put(f, x0 + x, y0 + row, (bits & (0x80 >> x)) ? fg : bg);
+            uint8_t* out = f.rgb.data() + ((y0 + row) * f.width + x0) * 3;
+            for (int x = 0; x < 8; ++x, out += 3) {
+                const Rgb c = (bits & (0x80 >> x)) ? fg : bg;
+                out[0] = c.r;
+                out[1] = c.g;
+                out[2] = c.b;
             }
         }
     }
