@@ -41,7 +41,7 @@ blocks contact-sheets: setup
 # Each fuzzer for FUZZ_SECONDS over its corpus in build/fuzz/corpus; findings land in
 # build/fuzz/findings. Run counts and coverage are printed at the end of each.
 FUZZ_SECONDS ?= 60
-FUZZERS = module_fuzz picture_fuzz radinfo_fuzz
+FUZZERS = module_fuzz picture_fuzz radinfo_fuzz dro_fuzz
 fuzz: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
@@ -51,6 +51,7 @@ fuzz: setup
 bench: build dos
 	build/bin/opl2_bench
 	python3 tests/e2e/picture_bench.py build/dos
+	build/bin/intro --headless --timeline | tail -3
 
 clean:
 	rm -rf build out

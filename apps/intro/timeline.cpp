@@ -45,6 +45,8 @@ struct Finder {
     uint16_t pit_divisor = 0;
 
     uint64_t irq0_count = 0;
+    uint64_t irq0_taken_clock = 0;
+    uint64_t longest_irq0_clocks = 0;
     bool palette_since_mode_set = false;
     // The last main-flow call that was neither a DAC access nor a retrace poll.
     uint64_t last_other_clock = 0;
@@ -195,7 +197,13 @@ struct Finder {
     void entry(const TraceEntry& e)
     {
         if (e.in_interrupt) {
-            irq0_count += e.event == Event::HardwareInterrupt && e.port == 8;
+            if (e.event == Event::HardwareInterrupt && e.port == 8) {
+                ++irq0_count;
+                irq0_taken_clock = e.clock;
+            }
+            // The handler's last access ends one access time later.
+            longest_irq0_clocks = std::max(longest_irq0_clocks,
+                                           e.clock - irq0_taken_clock + host::PORT_ACCESS_CLOCKS);
             return;
         }
         const bool dac_or_retrace = (e.port >= 0x3C7 && e.port <= 0x3C9) || e.port == 0x3DA;
@@ -246,8 +254,10 @@ std::vector<Phase> find_phases(const std::vector<TraceEntry>& trace)
     std::stable_sort(finder.phases.begin(), finder.phases.end(),
                      [](const Phase& a, const Phase& b) { return a.clock < b.clock; });
     if (finder.irq0_count > 0 && !trace.empty()) {
-        finder.phases.push_back({trace.back().clock, trace.back().clock, "IRQ0 taken",
-                                 std::to_string(finder.irq0_count) + " times in all"});
+        finder.phases.push_back(
+            {trace.back().clock, trace.back().clock, "IRQ0 taken",
+             std::to_string(finder.irq0_count) + " times in all, the longest " +
+                 printed("%.0f us", seconds(finder.longest_irq0_clocks) * 1e6)});
     }
     return finder.phases;
 }

@@ -69,7 +69,11 @@ void advance(Machine& m, uint64_t clocks)
 void jump_to(Machine& m, uint64_t target)
 {
     if (m.pace == Pace::WallClock) {
-        sleep_until_wall_clock(m, target);
+        if (m.wall_clock_wait) {
+            m.wall_clock_wait(m, target);
+        } else {
+            sleep_until_wall_clock(m, target);
+        }
     }
     run_events_until(m, std::max(m.clock, target));
 }

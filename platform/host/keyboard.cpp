@@ -40,4 +40,16 @@ void schedule_keys(std::vector<KeyEvent> keys)
     schedule_next_event(m);
 }
 
+void press_key(uint8_t scan_code)
+{
+    Machine& m = machine();
+    Keyboard& k = m.keyboard;
+    const KeyEvent key{m.clock + 1, scan_code};
+    const auto at = std::upper_bound(
+        k.schedule.begin() + static_cast<std::ptrdiff_t>(k.next), k.schedule.end(), key,
+        [](const KeyEvent& a, const KeyEvent& b) { return a.clock < b.clock; });
+    k.schedule.insert(at, key);
+    schedule_next_event(m);
+}
+
 }  // namespace host

@@ -20,7 +20,8 @@
 //   chip log:     m.opl2.log, every OPL2 register write as {clock, register, value};
 //                 the chip's samples: host::take_audio(m) or host::set_audio_observer
 //   tick count:   host::bios_ticks(), host::set_bios_ticks(n)
-//   keys:         host::schedule_keys({{clock, scan_code}, ...}) before the run;
+//   keys:         host::schedule_keys({{clock, scan_code}, ...}) before the run, or
+//                 host::press_key(scan_code) as they come;
 //                 host::keyboard_buffer() lists the words left in the BIOS buffer
 //   frames:       m.frame_observer = [](const host::Machine& m) {...}, called at each
 //                 retrace start; host::render_frame(m) gives the screen as the viewer sees it
@@ -42,10 +43,9 @@
 namespace host {
 
 // 14.31818 MHz: the PC's master clock. The timer chip counts at 1/12 of it, the OPL2
-// makes one sample every 288 of it.
+// makes one sample every 288 of it (OPL2_SAMPLE_CLOCKS, opl2_stream.h).
 constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
 constexpr uint64_t PIT_CLOCK_DIVIDER = 12;
-constexpr uint64_t OPL2_SAMPLE_CLOCKS = 288;
 
 // An ISA I/O cycle takes about 1 us.
 constexpr uint64_t PORT_ACCESS_CLOCKS = 14;
@@ -152,6 +152,9 @@ struct Machine {
     Opl2Device opl2;  // ports 0x388/0x389 (opl2_device.h)
 
     Pace pace = Pace::AsFastAsPossible;
+    // Paced by the wall clock, called at each jump in place of the host's own sleep, with the
+    // clock the jump goes to: a front end that must not block (a browser page) yields here.
+    std::function<void(Machine&, uint64_t target_clock)> wall_clock_wait;
     // Wall-clock time at which clock 0 falls, set at the first paced jump.
     std::chrono::steady_clock::time_point wall_clock_origin{};
     bool wall_clock_started = false;
@@ -215,6 +218,9 @@ int cursor_row();
 int cursor_column();
 
 void schedule_keys(std::vector<KeyEvent> keys);
+// A key event that arrives now, from a live keyboard (a window's): it reaches port 0x60 and
+// IRQ1 at the next clock. Safe to call from a frame observer or wall_clock_wait.
+void press_key(uint8_t scan_code);
 std::vector<uint16_t> keyboard_buffer();  // BIOS buffer words, scan code high, ASCII low
 
 // The screen as the viewer sees it: text mode 640x400, graphics 640x480, RGB, 8 bits a

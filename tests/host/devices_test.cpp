@@ -134,6 +134,22 @@ TEST(Keyboard, KeysLandInPort60AndMakeCodesInTheBiosBuffer)
     EXPECT_EQ(host::keyboard_buffer(), (std::vector<uint16_t>{0x1E61, 0x011B}));
 }
 
+TEST(Keyboard, ALiveKeyArrivesAtTheNextClockAmongScheduledOnes)
+{
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    host::schedule_keys({{m.clock + 100000, 0x1F}});
+    bool pressed = false;
+    m.frame_observer = [&pressed](const host::Machine&) {
+        if (!pressed) {
+            pressed = true;
+            host::press_key(0x1E);  // as a window would, from inside a frame
+        }
+    };
+    host::idle_until(m.clock + 200000);
+    EXPECT_EQ(host::keyboard_buffer(), (std::vector<uint16_t>{0x1E61, 0x1F73}));
+}
+
 TEST(PowerOn, ShowsTheDosPromptWithTheCursorAfterIt)
 {
     host::reset_machine();

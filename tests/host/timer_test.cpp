@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/host/machine.h"
@@ -130,6 +131,21 @@ TEST(Pace, WallClockJumpsWaitForTheWallClock)
     host::idle_until(host::MASTER_CLOCK_HZ / 5);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
     EXPECT_EQ(host::machine().clock, host::MASTER_CLOCK_HZ / 5);
+}
+
+// A front end that must not block gets the jump instead of the host's sleep.
+TEST(Pace, AWallClockWaitHookTakesThePlaceOfTheSleep)
+{
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    m.pace = host::Pace::WallClock;
+    std::vector<uint64_t> targets;
+    m.wall_clock_wait = [&](host::Machine&, uint64_t target) { targets.push_back(target); };
+    host::idle_until(host::MASTER_CLOCK_HZ);
+    EXPECT_FALSE(m.wall_clock_started);  // the host's own sleep never ran
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.back(), host::MASTER_CLOCK_HZ);
+    EXPECT_TRUE(std::is_sorted(targets.begin(), targets.end()));
 }
 
 }  // namespace

@@ -121,6 +121,42 @@ TEST(Opl2Chip, RhythmModeKeysItsInstrumentsFromBdAndDoublesThem)
     }
 }
 
+TEST(Opl2Chip, EnvelopeRatesKeepTheirAverageSpeed)
+{
+    // A decay from 0 (AR 15) toward SL 15: (4 + rate_lo) steps of +1 in every window of
+    // 2^(15 - rate_hi) samples for rates up to 51, whatever the counter's phase.
+    struct Case {
+        int rate;
+        uint8_t decay_rate;
+        bool key_scale_rate;
+        uint8_t b0;  // key on, block, F-number bits 9-8
+        int windows;
+    };
+    const Case cases[] = {
+        {4, 1, false, 0x22, 6},    {17, 4, true, 0x22, 20},   {26, 6, true, 0x24, 30},
+        {35, 8, true, 0x26, 40},   {44, 11, false, 0x22, 40}, {47, 11, true, 0x26, 40},
+        {48, 12, false, 0x22, 40}, {50, 12, true, 0x24, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate);
+        const int high = c.rate >> 2;
+        const int low = c.rate & 3;
+        const int window = 1 << (15 - high);
+        Opl2 chip = prepared_chip();
+        const uint8_t r20 = c.key_scale_rate ? 0x11 : 0x01;
+        write_all(chip,
+                  operator_patch(0x03, r20, 0x00, static_cast<uint8_t>(0xF0 | c.decay_rate), 0xF0) +
+                      silent_operator(0x00) +
+                      RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}, {0xB0, c.b0}});
+        ASSERT_EQ(chip.slot[3].rate[1], c.rate);
+        run(chip, 2);
+        ASSERT_EQ(chip.slot[3].level, 0);
+        run(chip, c.windows * window);
+        const int expected = c.windows * (4 + low);
+        EXPECT_NEAR(chip.slot[3].level, expected, 4 + low);
+    }
+}
+
 TEST(Opl2Chip, TimersSetTheirStatusFlags)
 {
     struct Case {

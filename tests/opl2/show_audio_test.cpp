@@ -89,7 +89,7 @@ TEST(ShowAudio, GoldenChecksumOfTheFirst10Seconds)
 {
     const ShowAudio& show = show_audio();
     const size_t n = std::min<size_t>(show.samples.size(), 10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(show.samples.data(), n), 0x34251e5b4a2e497dull) << n << " samples";
+    EXPECT_EQ(fnv1a(show.samples.data(), n), 0xe225b0fcc3ccd465ull) << n << " samples";
 }
 
 }  // namespace

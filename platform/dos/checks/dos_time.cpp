@@ -1,7 +1,15 @@
-// DOSTIME.EXE: prints DOS's time of day (INT 21h AH=2Ch) as "hh mm ss cc", for the tests
-// that check the clock keeps its pace after the show.
+// DOSTIME.EXE: prints DOS's time of day (INT 21h AH=2Ch), vector 8 and the highest count
+// timer channel 0 shows, as "hh mm ss cc vector SEGMENT OFFSET count N", for the tests that
+// check the clock, the vector and the timer rate are as they were after the show.
 #include "platform/dos/checks/decimal.h"
+#include "platform/dos/checks/timer_count.h"
 #include "platform/pc.h"
+
+namespace {
+
+constexpr uint16_t VECTOR8 = 8 * 4;
+
+}  // namespace
 
 void intro_main()
 {
@@ -13,6 +21,12 @@ void intro_main()
         put_decimal(field);
         put_text(" ");
     }
+    put_text("vector ");
+    put_decimal(far_read16(0, VECTOR8 + 2));
+    put_text(" ");
+    put_decimal(far_read16(0, VECTOR8));
+    put_text(" count ");
+    put_decimal(highest_timer_count());
     put_text("\r\n");
     dos_exit(0);
 }

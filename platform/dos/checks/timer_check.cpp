@@ -3,6 +3,7 @@
 // count kept 18.2 Hz (+-2 %) against the 50 Hz calls, vector 8 is back afterwards and the
 // timer counts from 65,536 again; otherwise with 1 (tick rate), 2 (vector) or 3 (timer rate).
 #include "platform/dos/checks/decimal.h"
+#include "platform/dos/checks/timer_count.h"
 #include "platform/pc.h"
 
 FarPointer old_timer_vector;
@@ -12,7 +13,6 @@ namespace {
 constexpr uint16_t PIT_CONTROL = 0x43;
 constexpr uint16_t PIT_CHANNEL0 = 0x40;
 constexpr uint8_t PIT_CHANNEL0_SQUARE_WAVE = 0x36;  // channel 0, low then high byte, mode 3
-constexpr uint8_t PIT_CHANNEL0_LATCH = 0x00;
 constexpr uint16_t PIC_COMMAND = 0x20;
 constexpr uint8_t END_OF_INTERRUPT = 0x20;
 constexpr uint16_t DIVISOR_50HZ = 23863;  // 1,193,180 / 50
@@ -68,22 +68,6 @@ void wait_calls(uint16_t n)
     }
 }
 
-// The highest count channel 0 shows over many latched reads: near 65,536 at the BIOS rate,
-// below 23,863 at 50 Hz.
-uint16_t highest_count()
-{
-    uint16_t highest = 0;
-    for (uint16_t i = 0; i < 2000; ++i) {
-        port_out8(PIT_CONTROL, PIT_CHANNEL0_LATCH);
-        const uint8_t low = port_in8(PIT_CHANNEL0);
-        const uint16_t count = static_cast<uint16_t>(port_in8(PIT_CHANNEL0) << 8 | low);
-        if (count > highest) {
-            highest = count;
-        }
-    }
-    return highest;
-}
-
 }  // namespace
 
 bool timer_isr()
@@ -111,7 +95,7 @@ void intro_main()
     const FarPointer restored = read_vector8();
     const bool vector_back =
         restored.offset == original.offset && restored.segment == original.segment;
-    const uint16_t highest = highest_count();
+    const uint16_t highest = highest_timer_count();
 
     put_text("calls ");
     put_decimal(MEASURED_CALLS);
