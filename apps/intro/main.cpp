@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     if (window) {
         m.pace = host::Pace::WallClock;
         const bool record = !options.wav_path.empty();
-        host::set_audio_observer(m, [&](const int16_t* samples, size_t count) {
+        host::set_audio_observer(m, [&, record](const int16_t* samples, size_t count) {
             window_play(*window, samples, count);
             if (record) {
                 recorded.insert(recorded.end(), samples, samples + count);

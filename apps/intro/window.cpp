@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "apps/intro/window_keys.h"
@@ -47,6 +48,7 @@ struct Window {
     std::vector<int16_t> adjusted;  // the chip's samples after the rate control
     uint32_t rate_phase = 0;
     std::vector<int16_t> converted;
+    host::Frame frame;  // drawn again at every retrace
     int underruns = 0;
     uint32_t most_queued_bytes = 0;
     uint32_t least_queued_bytes = UINT32_MAX;
@@ -156,16 +158,11 @@ void play(Window& w, const int16_t* samples, size_t count)
     }
 }
 
-void send_key(host::Machine& m, SDL_Scancode key, bool released)
+void send_key(SDL_Scancode key, bool released)
 {
-    // Each byte a little after the one before: the program sees port 0x60 change once a byte.
-    std::vector<host::KeyEvent>& schedule = m.keyboard.schedule;
-    uint64_t at = std::max(m.clock, schedule.empty() ? 0 : schedule.back().clock) + 1;
     for (uint8_t code : set1_codes(key, released)) {
-        schedule.push_back({at, code});
-        at += host::MASTER_CLOCK_HZ / 1000;
+        host::press_key(code);
     }
-    host::schedule_next_event(m);
 }
 
 void toggle_full_screen(Window& w)
@@ -180,7 +177,7 @@ void toggle_full_screen(Window& w)
     std::exit(code);
 }
 
-void take_events(Window& w, host::Machine& m)
+void take_events(Window& w)
 {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -199,7 +196,7 @@ void take_events(Window& w, host::Machine& m)
             continue;
         }
         if (!e.key.repeat) {
-            send_key(m, key, e.type == SDL_KEYUP);
+            send_key(key, e.type == SDL_KEYUP);
         }
     }
     if (interrupted) {
@@ -226,6 +223,11 @@ std::unique_ptr<Window, void (*)(Window*)> open_window()
 {
     std::unique_ptr<Window, void (*)(Window*)> w(new Window, close);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return {nullptr, close};
+    }
+    // With no X11 or Wayland display SDL falls back to drivers that show nothing.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
         return {nullptr, close};
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -267,14 +269,15 @@ void window_play(Window& w, const int16_t* samples, size_t count)
 void window_refresh(Window& w, host::Machine& m)
 {
     note_timing(w, m);
-    const host::Frame frame = host::render_frame(m);
+    host::Frame& frame = w.frame;
+    host::render_frame(m, frame);
     SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
     SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(w.renderer);
     host::advance_audio(m);
-    take_events(w, m);
+    take_events(w);
 }
 
 void print_window_figures(const Window& w, const host::Machine& m)

@@ -71,8 +71,10 @@ def press_esc(env):
 def main():
     intro, which = sys.argv[1], sys.argv[2]
     xvfb, display = start_xvfb()
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy",
-               SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
+               SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
+               LSAN_OPTIONS=f"suppressions={suppressions}")
     failures = []
     try:
         code, out, err = run_window(intro, env, press_esc(env) if which == "esc" else None)
