@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run video test bench dos dosbox clean blocks contact-sheets fuzz
+.PHONY: all setup build run video test bench dos dosbox clean blocks contact-sheets fuzz web
 
 all: build
 
@@ -24,12 +24,17 @@ video: build
 test: setup
 	cmake --preset test >/dev/null
 	cmake --build --preset test
-	ctest --preset test
+	ctest --preset test -j $(shell nproc)
 
 # INTRO.EXE and the DOS check programs, in build/dos; prints their size split.
 dos: setup
 	cmake --preset dos >/dev/null
 	cmake --build --preset dos
+
+# The show as a web page in build/web (index.html, its JS and wasm); prints the page's size.
+# Serve the folder over HTTP (python3 -m http.server -d build/web) and open it.
+web: setup
+	apps/web/build.sh build/web-build build/web
 
 # INTRO.EXE in a DOSBox window with the test bench's configuration.
 dosbox: dos

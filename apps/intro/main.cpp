@@ -135,6 +135,11 @@ int main(int argc, char** argv)
     m.frame_observer = nullptr;
     end_progress(progress, m.clock);
 
+    if (options.timeline) {
+        std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
+        std::printf("show %.3f s of machine time, CPU time %.3f s\n",
+                    double(m.clock) / host::MASTER_CLOCK_HZ, cpu_seconds);
+    }
     int result = code;
     const std::vector<int16_t> sound = window ? std::move(recorded) : host::take_audio(m);
     if (rendering) {
@@ -161,16 +166,11 @@ int main(int argc, char** argv)
     }
     if (!options.opl_log_path.empty()) {
         if (write_opl_log(options.opl_log_path, m.opl2.log)) {
-            std::printf("chip writes written to %s\n", options.opl_log_path.c_str());
+            std::printf("chip log written to %s\n", options.opl_log_path.c_str());
         } else {
             std::fprintf(stderr, "intro: cannot write %s\n", options.opl_log_path.c_str());
             result = 1;
         }
-    }
-    if (options.timeline) {
-        std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
-        std::printf("show %.3f s of machine time, CPU time %.3f s\n",
-                    double(m.clock) / host::MASTER_CLOCK_HZ, cpu_seconds);
     }
     if (window) {
         print_window_figures(*window, m);
