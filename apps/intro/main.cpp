@@ -90,7 +90,8 @@ int main(int argc, char** argv)
     }
 
     Progress progress;
-    const bool show_progress = !window && !options.quiet;
+    // A video takes seconds to encode; everything else is done within about one.
+    const bool show_progress = !options.video_path.empty() && !options.quiet;
     start_progress(progress, show_progress, show_progress ? show_clocks(options) : 0);
 
     host::Machine& m = power_on(options);
