@@ -41,7 +41,7 @@ blocks contact-sheets: setup
 # Each fuzzer for FUZZ_SECONDS over its corpus in build/fuzz/corpus; findings land in
 # build/fuzz/findings. Run counts and coverage are printed at the end of each.
 FUZZ_SECONDS ?= 60
-FUZZERS = module_fuzz picture_fuzz radinfo_fuzz
+FUZZERS = module_fuzz picture_fuzz radinfo_fuzz dro_fuzz
 fuzz: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz

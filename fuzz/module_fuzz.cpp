@@ -1,4 +1,5 @@
-// Any bytes as a music module: start-up, then a minute of ticks on the host's chip.
+// Any bytes as a music module: start-up, then a minute of ticks on the host's chip, whose
+// log must see nothing but register writes the player means: none outside 0x01-0xF5.
 // The module is handed over in a buffer of exactly its size, so AddressSanitizer stops any
 // read past its end; a tick that never ends is caught by libFuzzer's -timeout. Between ticks
 // the order position and the tables must stay inside the module. (A pattern's line pointer
@@ -41,8 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > RAD_MAX_BYTES) {
         return -1;
     }
-    host::reset_machine();
+    static const bool machine_ready = [] {
+        host::reset_machine();
+        host::machine().trace_enabled = false;
+        host::machine().opl2.make_samples = false;
+        return true;
+    }();
+    (void)machine_ready;
     host::Machine& m = host::machine();
+    m.opl2.log.clear();
     player_state = PlayerState{};
     const uint32_t module_bytes = static_cast<uint32_t>(size);
     if (!player_init(data, module_bytes)) {
@@ -53,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (player_state.module.data != nullptr) {
             check_position(module_bytes);
         }
-        m.trace.clear();
+    }
+    for (const Opl2Write& w : m.opl2.log) {
+        REQUIRE(w.reg >= 0x01 && w.reg <= 0xF5);
     }
     return 0;
 }

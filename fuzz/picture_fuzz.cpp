@@ -1,9 +1,11 @@
 // Any bytes as a picture stream, decoded from the host's real-mode memory into its VESA
 // window. The 64 KiB after the block are poisoned for AddressSanitizer, so a read past the
 // block's end stops the run; the decode must end, move the window only forward one position
-// at a time and never past the screen's last window.
+// at a time and never past the screen's last window, and leave the card's memory past the
+// screen's last pixel as it was.
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "display/picture_decoder.h"
 #include "platform/host/machine.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -36,8 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > BLOCK_LIMIT) {
         return -1;
     }
-    host::reset_machine();
+    static const bool machine_ready = [] {
+        host::reset_machine();
+        set_graphics_mode(0x101);
+        return true;
+    }();
+    (void)machine_ready;
     host::Machine& m = host::machine();
+    std::fill(m.vga.video_memory.begin(), m.vga.video_memory.end(), 0);
+    m.vga.window_position = 0;
+    m.trace.clear();
     uint8_t* block = &m.memory[STREAM_LINEAR];
     if (size != 0) {
         std::memcpy(block, data, size);

@@ -43,10 +43,9 @@
 namespace host {
 
 // 14.31818 MHz: the PC's master clock. The timer chip counts at 1/12 of it, the OPL2
-// makes one sample every 288 of it.
+// makes one sample every 288 of it (OPL2_SAMPLE_CLOCKS, opl2_stream.h).
 constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
 constexpr uint64_t PIT_CLOCK_DIVIDER = 12;
-constexpr uint64_t OPL2_SAMPLE_CLOCKS = 288;
 
 // An ISA I/O cycle takes about 1 us.
 constexpr uint64_t PORT_ACCESS_CLOCKS = 14;

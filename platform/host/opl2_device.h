@@ -31,6 +31,9 @@ struct Opl2Device {
     std::vector<Opl2Write> log;    // the chip log: every data write with its register
     std::vector<int16_t> pending;  // made and not yet delivered
     AudioObserver observer;
+    // False for runs that look only at the chip log: no samples are made and the chip's
+    // envelopes and timers stand still, while every write is still logged and taken.
+    bool make_samples = true;
 
     Opl2Device() { opl2_stream_reset(stream); }
 };

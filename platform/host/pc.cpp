@@ -38,14 +38,16 @@ void finish(Machine& m, uint64_t clocks)
 }
 
 // Ends a poll: when it saw what the poll just before it saw, nothing would change before
-// the next event, so the clock goes straight there.
+// the next event, so the clock goes straight there. Unless the poll's own access ran into an
+// event that raised an interrupt: the next call takes it first, where a real CPU would.
 void finish_poll(Machine& m, uint64_t clocks, uint8_t kind, uint32_t value)
 {
     host::advance(m, clocks);
     const bool repeat = m.last_poll_kind == kind && m.last_poll_value == value;
     m.last_poll_kind = kind;
     m.last_poll_value = value;
-    if (repeat) {
+    const bool interrupt_due = m.interrupts_enabled && host::pic_next_irq(m.pic) >= 0;
+    if (repeat && !interrupt_due) {
         host::skip_to_next_event(m);
     }
 }

@@ -315,7 +315,17 @@ class Session:
         self._opl_before = set(self._captures(".dro"))
         self.key("ctrl+alt+F7")
 
-    def stop_opl(self):
-        """Ends the OPL capture; returns the path of its .dro."""
+    def stop_opl(self, timeout_s=10):
+        """Ends the OPL capture; returns the path of its .dro. The file exists from the first
+        key-on; its count of pairs (offset 12) is written only when the capture stops."""
         self.key("ctrl+alt+F7")
-        return self._new_capture(".dro", self._opl_before)
+        path = self._new_capture(".dro", self._opl_before)
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            with open(path, "rb") as f:
+                header = f.read(16)
+            if len(header) == 16 and header[12:16] != bytes(4):
+                time.sleep(0.1)  # the pairs and the header come in one write; be sure
+                return path
+            time.sleep(0.05)
+        raise Failure("the OPL capture was not finished")

@@ -1,0 +1,151 @@
+#include "tests/reliability/show_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "intro/intro.h"
+
+namespace show {
+namespace {
+
+constexpr uint8_t KEY_ON = 0x20;
+
+ExitState take_state()
+{
+    const host::Machine& m = host::machine();
+    ExitState s{};
+    s.vector8 = host::interrupt_vector(8);
+    s.timer_divisor = m.pit.divisor;
+    s.chip.fill(0);
+    for (const Opl2Write& w : m.opl2.log) {
+        s.chip[w.reg] = w.value;
+    }
+    s.mode = m.vga.mode;
+    s.font = m.vga.font;
+    std::copy(std::begin(m.vga.dac), std::end(m.vga.dac), s.dac.begin());
+    s.cursor_start = m.vga.crtc[0x0A];
+    s.cursor_end = m.vga.crtc[0x0B];
+    s.screen_blank = true;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const host::TextCell cell = host::text_cell(row, column);
+            s.screen_blank &= cell.character == ' ' && cell.attribute == 0x07;
+        }
+    }
+    s.keyboard_buffer = host::keyboard_buffer();
+    return s;
+}
+
+void find_phases(Run& run)
+{
+    const host::Machine& m = host::machine();
+    for (const host::TraceEntry& e : m.trace) {
+        if (e.in_interrupt) {
+            continue;
+        }
+        if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F02) {
+            run.graphics_mode_clock = e.clock;
+        } else if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F05) {
+            run.window_moves.push_back(e.clock);
+        } else if (e.event == host::Event::PortIn8 && e.port == 0x60) {
+            run.keyboard_reads.push_back({e.clock, static_cast<uint8_t>(e.value)});
+        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C8 &&
+                   run.graphics_mode_clock != 0 && run.picture_palette_clock == 0) {
+            run.picture_palette_clock = e.clock;
+        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C7 &&
+                   !run.keyboard_reads.empty() &&
+                   run.final_fade_clock < run.keyboard_reads.back().clock) {
+            run.final_fade_clock = e.clock;
+        }
+    }
+}
+
+std::string hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+std::string words(const std::vector<uint16_t>& words)
+{
+    std::string text;
+    for (uint16_t w : words) {
+        text += " " + hex(w);
+    }
+    return text.empty() ? " none" : text;
+}
+
+}  // namespace
+
+Run run_show(const std::vector<host::KeyEvent>& keys)
+{
+    Run run;
+    host::reset_machine();
+    host::machine().opl2.make_samples = false;  // the checks look at the chip log only
+    run.power_on = take_state();
+    host::schedule_keys(keys);
+    run.exit_code = host::run_program(intro_main);
+    host::Machine& m = host::machine();
+    run.end_clock = m.clock;
+    run.exit = take_state();
+    find_phases(run);
+    run.chip_log = std::move(m.opl2.log);
+
+    // The same keys on a machine where nobody reads the keyboard.
+    host::reset_machine();
+    host::machine().trace_enabled = false;
+    host::schedule_keys(keys);
+    host::idle_until(run.end_clock);
+    run.power_on.keyboard_buffer = host::keyboard_buffer();
+    return run;
+}
+
+std::vector<std::string> exit_state_faults(const Run& run)
+{
+    const ExitState& e = run.exit;
+    const ExitState& p = run.power_on;
+    std::vector<std::string> faults;
+    if (run.exit_code != 0) {
+        faults.push_back("exit code " + std::to_string(run.exit_code));
+    }
+    if (e.vector8.segment != p.vector8.segment || e.vector8.offset != p.vector8.offset) {
+        faults.push_back("vector 8 is " + hex(e.vector8.segment) + ":" + hex(e.vector8.offset) +
+                         ", was " + hex(p.vector8.segment) + ":" + hex(p.vector8.offset));
+    }
+    if (e.timer_divisor != 65536) {
+        faults.push_back("timer divisor " + std::to_string(e.timer_divisor));
+    }
+    for (uint8_t channel = 0; channel < 9; ++channel) {
+        const uint8_t low = e.chip[0xA0 + channel];
+        const uint8_t high = e.chip[0xB0 + channel];
+        if ((high & KEY_ON) || low != 0 || (high & 0x1F) != 0) {
+            faults.push_back("chip channel " + std::to_string(channel) + ": A0 " + hex(low) +
+                             ", B0 " + hex(high));
+        }
+    }
+    if (e.mode != host::VideoMode::Text80x25) {
+        faults.push_back("not in text mode 3");
+    }
+    if (e.font != p.font) {
+        faults.push_back("the font is not the ROM font");
+    }
+    if (e.dac != p.dac) {
+        faults.push_back("the palette is not the default palette");
+    }
+    if (e.cursor_start != p.cursor_start || e.cursor_end != p.cursor_end) {
+        faults.push_back("cursor lines " + hex(e.cursor_start) + "-" + hex(e.cursor_end) +
+                         ", were " + hex(p.cursor_start) + "-" + hex(p.cursor_end));
+    }
+    if (!e.screen_blank) {
+        faults.push_back("the screen is not cleared");
+    }
+    if (e.keyboard_buffer != p.keyboard_buffer) {
+        faults.push_back("keyboard buffer" + words(e.keyboard_buffer) + ", expected" +
+                         words(p.keyboard_buffer));
+    }
+    return faults;
+}
+
+}  // namespace show
