@@ -9,7 +9,10 @@
     exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO esc FROM_S HOLD_S
         x struck during the credits, then Esc held down from FROM_S for HOLD_S seconds, a
         moment when the text is being typed: the show ends soon after (held longer than any
-        hold of the text writer, Esc is seen after a glyph whatever the moment)
+        hold of the text writer, Esc is seen after a glyph whatever the moment). DOSBox lets go
+        of every held key when its window changes size at the switch to 640x480, so a key
+        held from before the graphics mode cannot be shown to the writer here; the host's
+        whole-show tests cover that case.
 
 Around INTRO.EXE, EXITSTAT.EXE prints vector 8, the timer's count, the BIOS's video mode and
 the keyboard buffer, before and after; screenshots of the same text line before and after
@@ -203,7 +206,9 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             box.key("x")
             box.sleep_until(start + press)
             box.hold("Escape", hold)
-        end = box.wait_for("A.RC", timeout_s=200)
+        box.wait_for("A.RC", timeout_s=200)
+        # From the files' own times: the show may have ended while a key was being held.
+        shown_s = os.path.getmtime(box.path("A.RC")) - os.path.getmtime(box.path("A.GO"))
         code = box.exit_code("A")
         box.wait_for("S1.RC")
         if mode == "full":
@@ -215,7 +220,6 @@ def run_show(build, capture_dir, dro_tool, mode, args):
         box.key("space")
         box.wait_for("DONE.TXT")
         before, after = exitstat(box.read("S0.TXT")), exitstat(box.read("S1.TXT"))
-    shown_s = end - start
     print(f"exit code {code} after {shown_s:.1f} s")
     if code != 0:
         faults.append(f"exit code {code}")
