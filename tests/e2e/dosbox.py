@@ -151,26 +151,37 @@ class Session:
         signal.signal(signal.SIGALRM, _on_timeout)
         signal.signal(signal.SIGTERM, _on_timeout)
         signal.alarm(self.timeout_s)
-        self.root = tempfile.mkdtemp(prefix="dosbox-")
-        try:
-            self._start()
-        except BaseException as error:
-            self.__exit__(type(error), error, error.__traceback__)
-            raise
-        return self
+        # On a crowded machine DOSBox now and then cannot open its fresh X display: start
+        # again on another before giving up.
+        for attempt in range(3):
+            self.root = tempfile.mkdtemp(prefix="dosbox-")
+            try:
+                self._start()
+                return self
+            except Failure as error:
+                if attempt == 2 or str(error) != "DOSBox ended early":
+                    self.__exit__(type(error), error, error.__traceback__)
+                    raise
+                self._close()
+            except BaseException as error:
+                self.__exit__(type(error), error, error.__traceback__)
+                raise
 
     def __exit__(self, kind, error, trace):
         signal.alarm(0)
+        if kind is not None:
+            self._describe()
+        self._close()
+        return False
+
+    def _close(self):
         for process in reversed(self.processes):
             self._end(process)
         self.processes = []
-        if kind is not None:
-            self._describe()
         if os.environ.get("KEEP_DOSBOX_FILES"):
             print(f"files kept in {self.root}")
         else:
             shutil.rmtree(self.root, ignore_errors=True)
-        return False
 
     def _describe(self):
         """What a failed check leaves to look at: the drive's files and DOSBox's own words."""
