@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,10 @@ struct Window {
     std::vector<int16_t> adjusted;  // the chip's samples after the rate control
     uint32_t rate_phase = 0;
     std::vector<int16_t> converted;
-    host::Frame frame;  // drawn again at every retrace
+    host::Frame frame;  // drawn again at every retrace that changed the screen
+    uint8_t shown_dac[768] = {};
+    std::vector<uint8_t> shown_pixels;  // the 640x480 screen last shown, empty in text mode
+    bool redraw = true;
     int underruns = 0;
     uint32_t most_queued_bytes = 0;
     uint32_t least_queued_bytes = UINT32_MAX;
@@ -184,6 +188,9 @@ void take_events(Window& w)
         if (e.type == SDL_QUIT) {
             quit(w, 0);
         }
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) {
+            w.redraw = true;  // resized, exposed, or the renderer lost its textures
+        }
         if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
             continue;
         }
@@ -266,16 +273,43 @@ void window_play(Window& w, const int16_t* samples, size_t count)
     play(w, samples, count);
 }
 
+namespace {
+
+// The 640x480 screen is the DAC and the first 300 KiB of video memory: when neither changed
+// since the last frame shown, the window already shows it. The picture stands still between
+// glyphs, most of the show.
+bool graphics_unchanged(Window& w, const host::Machine& m)
+{
+    constexpr size_t PIXELS = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT;
+    const bool unchanged =
+        !w.redraw && m.vga.mode == host::VideoMode::Vesa640x480x256 &&
+        w.shown_pixels.size() == PIXELS &&
+        std::memcmp(w.shown_dac, m.vga.dac, sizeof w.shown_dac) == 0 &&
+        std::memcmp(w.shown_pixels.data(), m.vga.video_memory.data(), PIXELS) == 0;
+    if (!unchanged && m.vga.mode == host::VideoMode::Vesa640x480x256) {
+        std::memcpy(w.shown_dac, m.vga.dac, sizeof w.shown_dac);
+        w.shown_pixels.assign(m.vga.video_memory.begin(), m.vga.video_memory.begin() + PIXELS);
+    } else if (m.vga.mode != host::VideoMode::Vesa640x480x256) {
+        w.shown_pixels.clear();
+    }
+    w.redraw = false;
+    return unchanged;
+}
+
+}  // namespace
+
 void window_refresh(Window& w, host::Machine& m)
 {
     note_timing(w, m);
-    host::Frame& frame = w.frame;
-    host::render_frame(m, frame);
-    SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
-    SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    if (!graphics_unchanged(w, m)) {
+        host::Frame& frame = w.frame;
+        host::render_frame(m, frame);
+        SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
+        SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(w.renderer);
+    }
     host::advance_audio(m);
     take_events(w);
 }
