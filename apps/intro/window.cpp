@@ -26,6 +26,7 @@ constexpr int DEVICE_BUFFER_FRAMES = 480;
 constexpr int QUEUE_TARGET_MS = 15;
 constexpr int QUEUE_SLACK_MS = 5;
 constexpr uint32_t RATE_STEP = 32;
+constexpr int QUEUE_MOST_MS = 50;  // with the device's 10 ms, under 60 ms behind
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -54,6 +55,7 @@ struct Window {
     std::vector<uint8_t> shown_pixels;  // the 640x480 screen last shown, empty in text mode
     bool redraw = true;
     int underruns = 0;
+    int dropped_chunks = 0;
     uint32_t most_queued_bytes = 0;
     uint32_t least_queued_bytes = UINT32_MAX;
     double latest_seconds = 0;  // frames presented after the wall clock's time for them
@@ -153,6 +155,12 @@ void play(Window& w, const int16_t* samples, size_t count)
     if (w.playing) {
         w.underruns += queued == 0;
         w.least_queued_bytes = std::min(w.least_queued_bytes, queued);
+    }
+    if (queued + uint32_t(got) > bytes_for_ms(w, QUEUE_MOST_MS)) {
+        // The device stalled (a starved sound thread): let it catch up rather than keep the
+        // delay, at the cost of one gap in the sound.
+        ++w.dropped_chunks;
+        return;
     }
     SDL_QueueAudio(w.device, w.converted.data(), uint32_t(got));
     w.most_queued_bytes = std::max(w.most_queued_bytes, queued + uint32_t(got));
@@ -326,8 +334,8 @@ void print_window_figures(const Window& w, const host::Machine& m)
         const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
         std::printf(
             "sound: %d Hz, latency at most %.1f ms (%.1f queued, %.1f in the device), "
-            "queue never under %.1f ms, %d underruns\n",
+            "queue never under %.1f ms, %d underruns, %d stalls skipped\n",
             w.device_rate_hz, ms(w.most_queued_bytes) + buffer_ms, ms(w.most_queued_bytes),
-            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns);
+            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns, w.dropped_chunks);
     }
 }
