@@ -58,6 +58,16 @@ class Failure(Exception):
     pass
 
 
+def _png_is_whole(path):
+    """A PNG ends with its IEND chunk: length 0, the type, the CRC AE 42 60 82."""
+    with open(path, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        if f.tell() < 12:
+            return False
+        f.seek(-12, os.SEEK_END)
+        return f.read() == b"\0\0\0\0IEND\xaeB`\x82"
+
+
 # ---- Steps of RUN.BAT ----------------------------------------------------------------------
 # Markers are files the batch writes on the mounted drive; the session polls for them.
 
@@ -276,19 +286,24 @@ class Session:
         finally:
             self._x(["xdotool", "keyup", key])
 
-    def _new_capture(self, suffix, before, timeout_s=10):
+    def _new_capture(self, suffix, before, timeout_s=10, complete=None):
+        """The capture DOSBox made since `before`, once it is whole: DOSBox creates the file
+        first and fills it later, slowly on a loaded machine."""
         deadline = time.monotonic() + timeout_s
         while time.monotonic() < deadline:
             fresh = sorted(set(self._captures(suffix)) - before)
             if fresh:
                 path = os.path.join(self.captures, fresh[0])
                 size = -1
-                while size != os.path.getsize(path):  # written at once, but be sure
-                    size = os.path.getsize(path)
+                while time.monotonic() < deadline:
+                    now = os.path.getsize(path)
+                    if now == size and now > 0 and (complete is None or complete(path)):
+                        return path
+                    size = now
                     time.sleep(0.05)
-                return path
+                break
             time.sleep(0.02)
-        raise Failure(f"no new {suffix} capture")
+        raise Failure(f"no complete new {suffix} capture")
 
     def _captures(self, suffix):
         return [f for f in os.listdir(self.captures) if f.endswith(suffix)]
@@ -299,7 +314,7 @@ class Session:
         frame or so more, so a check of the screen after a program's exit waits a little."""
         before = set(self._captures(".png"))
         self.key("ctrl+F5")
-        return png.read(self._new_capture(".png", before))
+        return png.read(self._new_capture(".png", before, complete=_png_is_whole))
 
     def start_wave(self):
         self._wave_before = set(self._captures(".wav"))
