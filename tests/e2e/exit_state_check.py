@@ -186,12 +186,12 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             box.sleep_until(start + 30)
             box.key("x")
             # DOSBox keeps emulated time near the wall clock, but a loaded machine lets it fall
-            # behind: screenshots are taken from just before the host's hold until one equals
-            # the host's frame, for a while after it.
+            # behind (by half as much again, seen here): screenshots are taken from the host's
+            # hold on until one equals the host's frame.
             frame = read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
             matched = None
             box.sleep_until(start + hold_from + 0.3)
-            while matched is None and time.monotonic() < start + hold_to + 4:
+            while matched is None and time.monotonic() < start + 1.6 * hold_to + 5:
                 shot_at = time.monotonic() - start
                 if same_frame(box.screenshot(), frame):
                     matched = shot_at
