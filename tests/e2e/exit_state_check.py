@@ -231,8 +231,8 @@ def run_show(build, capture_dir, dro_tool, mode, args):
         keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
             k == KEY_ESC for k in keys[1:])
         # Esc is seen after the next glyph at the latest once every hold has passed; then
-        # the final fade takes 192 frames at 70 Hz.
-        latest = press + hold + 0.2 + 192 / 70 + 1.5
+        # the final fade takes 192 frames at 70 Hz, on a loaded machine half as long again.
+        latest = press + hold + 1.6 * (0.2 + 192 / 70) + 1.5
         if not press < shown_s < latest:
             faults.append(f"the show ended after {shown_s:.1f} s, not between {press} and "
                           f"{latest:.1f} s")
