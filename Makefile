@@ -22,7 +22,7 @@ run: build
 test: setup
 	cmake --preset test >/dev/null
 	cmake --build --preset test
-	ctest --preset test
+	ctest --preset test -j $(shell nproc)
 
 # INTRO.EXE and the DOS check programs, in build/dos; prints their size split.
 dos: setup
