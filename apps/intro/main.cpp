@@ -5,6 +5,8 @@
 //     --timeline                   the phases the machine saw, and the CPU time of the run
 //     --esc-at SECONDS             Esc pressed at that show time, released 0.1 s later
 //                                  (repeatable)
+//     --opl-log FILE               the chip log: every OPL2 register write, one a line,
+//                                  "clock register value" in hex (what tools/dro reads)
 //     --wav FILE [--wav-rate HZ]   the show's sound, 16-bit mono, at the chip's 49,716 Hz or
 //                                  converted to HZ (44100, 48000)
 // Exits with the show's exit code.
@@ -34,6 +36,7 @@ struct Options {
     std::vector<FrameRequest> frames;
     std::vector<host::KeyEvent> keys;
     std::string wav_path;
+    std::string opl_log_path;
     uint32_t wav_rate_hz = OPL2_SAMPLE_RATE_HZ;
 };
 
@@ -78,6 +81,11 @@ const OptionSpec OPTIONS[] = {
     {"--timeline", false, [](Options& o, const std::string&) { return o.timeline = true; }},
     {"--png-at", true, parse_frame},
     {"--esc-at", true, parse_esc},
+    {"--opl-log", true,
+     [](Options& o, const std::string& v) {
+         o.opl_log_path = v;
+         return true;
+     }},
     {"--wav", true,
      [](Options& o, const std::string& v) {
          o.wav_path = v;
@@ -139,15 +147,30 @@ void observe_frames(Options& options)
     };
 }
 
+bool write_opl_log(const std::vector<Opl2Write>& log, const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fprintf(file, "# clock (14,318,180 Hz from power-on) register value, in hex\n");
+    for (const Opl2Write& w : log) {
+        std::fprintf(file, "%llx %02x %02x\n", static_cast<unsigned long long>(w.clock), w.reg,
+                     w.value);
+    }
+    return std::fclose(file) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: intro --headless [--png-at SECONDS:FILE]... [--timeline]\n"
-                     "             [--esc-at SECONDS]... [--wav FILE [--wav-rate HZ]]\n");
+        std::fprintf(
+            stderr,
+            "usage: intro --headless [--png-at SECONDS:FILE]... [--timeline]\n"
+            "             [--esc-at SECONDS]... [--opl-log FILE] [--wav FILE [--wav-rate HZ]]\n");
         return 2;
     }
     if (!options.headless) {
@@ -172,6 +195,13 @@ int main(int argc, char** argv)
         std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
         std::printf("show %.3f s of machine time, CPU time %.3f s\n",
                     double(m.clock) / host::MASTER_CLOCK_HZ, cpu_seconds);
+    }
+    if (!options.opl_log_path.empty()) {
+        if (!write_opl_log(m.opl2.log, options.opl_log_path)) {
+            std::fprintf(stderr, "intro: cannot write %s\n", options.opl_log_path.c_str());
+            return 1;
+        }
+        std::printf("chip log written to %s\n", options.opl_log_path.c_str());
     }
     if (!options.wav_path.empty()) {
         if (!write_chip_wav(options.wav_path, host::take_audio(m), options.wav_rate_hz)) {

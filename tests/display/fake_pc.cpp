@@ -45,14 +45,6 @@ uint8_t port_in8(uint16_t port)
 {
     fake::Pc& m = pc();
     switch (port) {
-        case 0x3DA: {
-            const bool set = m.status_reads++ % fake::FRAME_READS < fake::RETRACE_READS;
-            if (set && !m.last_status_set) {
-                ++m.retraces;
-            }
-            m.last_status_set = set;
-            return set ? 0x08 : 0x00;
-        }
         case 0x3C9:
             return m.dac[m.dac_read_at++ % 768];
         case 0x60: {
@@ -84,7 +76,7 @@ void port_out8(uint16_t port, uint8_t value)
         case 0x3C9:
             m.dac[m.dac_write_at++ % 768] = value;
             if (++m.dac_written == 768) {
-                m.uploads.push_back({{}, m.retraces, m.last_status_set});
+                m.uploads.push_back({});
                 std::copy(std::begin(m.dac), std::end(m.dac), m.uploads.back().colours.rgb);
                 m.dac_written = 0;
             }
@@ -144,16 +136,9 @@ void dac_write_all(const Palette& source)
 
 void hide_text_cursor() {}
 
-void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, uint8_t block,
-                    uint8_t bytes_per_glyph)
-{
-    pc().font_loads.push_back({glyphs, count, first_code, block, bytes_per_glyph});
-}
+void load_text_font(const uint8_t*, uint16_t, uint16_t, uint8_t, uint8_t) {}
 
-void set_cursor_position(uint8_t row, uint8_t column)
-{
-    pc().cursor_moves.emplace_back(row, column);
-}
+void set_cursor_position(uint8_t, uint8_t) {}
 
 void set_graphics_mode(uint16_t) {}
 
@@ -178,14 +163,8 @@ void video_store(uint16_t offset, uint8_t value)
     }
 }
 
-void dos_put_char(uint8_t c)
-{
-    pc().put_chars.push_back(c);
-}
-void dos_put_string(const char* text)
-{
-    pc().put_strings.push_back(text);
-}
+void dos_put_char(uint8_t) {}
+void dos_put_string(const char*) {}
 void dos_exit(uint8_t)
 {
     std::abort();

@@ -1,6 +1,7 @@
-// A recording PC for the display tests: platform/pc.h over plain arrays, with just the
-// devices the display touches (DAC, retrace status, VESA window, keyboard port, BIOS ticks,
-// real-mode memory) and a log of what the Parts did to them.
+// A recording PC for the decoder and text writer tests: platform/pc.h over plain arrays, with
+// just the devices they touch (DAC, VESA window, keyboard port, BIOS ticks, real-mode memory)
+// and a log of what the Parts did to them, store by store and read by read, finer than the
+// virtual PC's trace, which does not record video stores.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,6 @@ namespace fake {
 
 struct Upload {
     Palette colours;
-    uint32_t retraces;  // retrace starts seen before the upload began
-    bool in_retrace;    // the last status read before it showed the retrace bit
 };
 
 struct WindowMove {
@@ -36,12 +35,6 @@ struct Pc {
     uint16_t dac_written = 0;
     std::vector<Upload> uploads;
 
-    // 0x3DA: the retrace bit follows a cycle of status reads, RETRACE_READS set out of
-    // FRAME_READS; the first read lands inside a retrace.
-    uint32_t status_reads = 0;
-    uint32_t retraces = 0;
-    bool last_status_set = true;  // a retrace already in progress is not a start
-
     // VESA window over video memory.
     std::vector<uint8_t> video = std::vector<uint8_t>(16 * 65536);
     uint16_t window_position = 0;
@@ -58,26 +51,12 @@ struct Pc {
     std::vector<std::pair<uint32_t, uint8_t>> keys;
     uint32_t key_reads = 0;
 
-    // Service calls the display makes on the text screen.
-    struct FontLoad {
-        const uint8_t* glyphs;
-        uint16_t count, first_code;
-        uint8_t block, bytes_per_glyph;
-    };
-    std::vector<FontLoad> font_loads;
-    std::vector<uint8_t> put_chars;
-    std::vector<std::pair<uint8_t, uint8_t>> cursor_moves;  // row, column
-    std::vector<const char*> put_strings;
-
     // The order of what the display did: S a run of video stores, T a tick read, K a read
     // of the keyboard port, W a window move.
     std::string log;
 
     Palette dac_colours() const;
 };
-
-constexpr uint32_t FRAME_READS = 7;
-constexpr uint32_t RETRACE_READS = 2;
 
 Pc& pc();
 void reset();

@@ -1,13 +1,17 @@
+// The fader on the virtual PC: its DAC, its retraces at 70 Hz, and the trace of the ports.
 #include "display/palette_fader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "tests/display/fake_pc.h"
+#include "platform/host/machine.h"
 
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 Palette ramp()
 {
@@ -18,55 +22,77 @@ Palette ramp()
     return p;
 }
 
-bool same(const Palette& a, const Palette& b)
+Bytes bytes(const Palette& p)
 {
-    return std::memcmp(a.rgb, b.rgb, 768) == 0;
+    return Bytes(p.rgb, p.rgb + 768);
+}
+Bytes dac()
+{
+    return Bytes(host::machine().vga.dac, host::machine().vga.dac + 768);
 }
 
-bool black(const Palette& p)
-{
-    return std::all_of(std::begin(p.rgb), std::end(p.rgb), [](uint8_t c) { return c == 0; });
-}
+struct Upload {
+    Bytes colours;
+    uint32_t retraces;  // retrace starts that the status reads saw since the one before
+    bool in_retrace;    // the last status read before it showed the retrace bit
+};
 
-// Every upload starts right at a retrace, three retraces after the one before.
-void expect_paced(const std::vector<fake::Upload>& uploads)
+// The uploads in the trace: 0 to 0x3C8, then 768 components to 0x3C9.
+std::vector<Upload> uploads()
 {
-    for (size_t i = 0; i < uploads.size(); ++i) {
-        EXPECT_TRUE(uploads[i].in_retrace) << "upload " << i;
-        EXPECT_EQ(uploads[i].retraces, 3 * (i + 1)) << "upload " << i;
+    std::vector<Upload> found;
+    bool retrace = true;  // a retrace in progress at the start is not a start
+    uint32_t starts = 0;
+    for (const host::TraceEntry& e : host::machine().trace) {
+        if (e.event == host::Event::PortIn8 && e.port == 0x3DA) {
+            const bool now = e.value & 0x08;
+            starts += now && !retrace;
+            retrace = now;
+        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C8 && e.value == 0) {
+            found.push_back({{}, starts, retrace});
+            starts = 0;
+        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C9 && !found.empty()) {
+            found.back().colours.push_back(static_cast<uint8_t>(e.value));
+        }
     }
+    return found;
 }
+
+struct Fade {
+    const char* what;
+    void (*fade)(const Palette&);
+    size_t levels;
+    bool black_first;
+};
 
 class Fades : public testing::TestWithParam<bool> {};
 
-TEST_P(Fades, OutIs64UploadsEndingBlackInIs65EndingAtTheSource)
+TEST_P(Fades, ThreeRetracesALevelFromTheSourceOrBlackToBlackOrTheSource)
 {
-    fake::reset();
-    Palette source = GetParam() ? ramp() : Palette{};
-    const Palette before = source;
+    const Fade fades[] = {{"out", fade_out, 64, false}, {"in", fade_in, 65, true}};
+    const Palette source = GetParam() ? ramp() : Palette{};
+    for (const Fade& f : fades) {
+        host::reset_machine();
+        const uint64_t frames_before = host::machine().vga.frames;
+        const Palette copy = source;
+        f.fade(copy);
 
-    fade_out(source);
-    const fake::Pc& m = fake::pc();
-    ASSERT_EQ(m.uploads.size(), 64u);
-    EXPECT_EQ(m.retraces, 192u);
-    expect_paced(m.uploads);
-    EXPECT_TRUE(same(m.uploads.front().colours, source));
-    EXPECT_TRUE(black(m.uploads.back().colours));
-    EXPECT_TRUE(black(m.dac_colours()));
-
-    fake::reset();
-    fade_in(source);
-    const fake::Pc& n = fake::pc();
-    ASSERT_EQ(n.uploads.size(), 65u);
-    EXPECT_EQ(n.retraces, 195u);
-    expect_paced(n.uploads);
-    EXPECT_TRUE(black(n.uploads.front().colours));
-    EXPECT_TRUE(same(n.dac_colours(), source));
-
-    EXPECT_TRUE(same(source, before));
+        const std::vector<Upload> found = uploads();
+        ASSERT_EQ(found.size(), f.levels) << f.what;
+        EXPECT_EQ(host::machine().vga.frames - frames_before, 3 * f.levels) << f.what;
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].retraces, 3u) << f.what << " upload " << i;
+            EXPECT_TRUE(found[i].in_retrace) << f.what << " upload " << i;
+            ASSERT_EQ(found[i].colours.size(), 768u);
+        }
+        const Bytes black(768, 0);
+        EXPECT_EQ(found.front().colours, f.black_first ? black : bytes(source)) << f.what;
+        EXPECT_EQ(dac(), f.black_first ? bytes(source) : black) << f.what;
+        EXPECT_EQ(bytes(copy), bytes(source)) << f.what;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(BlackAndRamp, Fades, testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(BlackAndRamp, Fades, testing::Bool());
 
 TEST(SetFadedPalette, ScalesEveryComponentByLevelOver64RoundingDown)
 {
@@ -81,33 +107,26 @@ TEST(SetFadedPalette, ScalesEveryComponentByLevelOver64RoundingDown)
     };
     const Palette source = ramp();
     for (const Case& k : cases) {
-        fake::reset();
+        host::reset_machine();
         set_faded_palette(source, k.level);
-        const Palette& shown = fake::pc().uploads.at(0).colours;
+        const Bytes shown = dac();
         for (int i = 0; i < 768; ++i) {
-            ASSERT_EQ(shown.rgb[i], k.expected(source.rgb[i]))
+            ASSERT_EQ(shown[i], k.expected(source.rgb[i]))
                 << "level " << int{k.level} << " component " << i;
         }
-        EXPECT_TRUE(same(faded_palette, shown));
+        EXPECT_EQ(bytes(faded_palette), shown);
     }
 }
 
-TEST(WaitRetrace, WaitsOutARetraceInProgress)
+TEST(FadeOutThenIn, PutsTheScreensColoursBack)
 {
-    fake::reset();  // the first status reads land inside a retrace
-    wait_retrace();
-    EXPECT_EQ(fake::pc().retraces, 1u);
-    EXPECT_EQ(fake::pc().status_reads, fake::FRAME_READS + 1);
-}
-
-TEST(ReadPalette, CopiesTheDac)
-{
-    fake::reset();
-    const Palette colours = ramp();
-    std::memcpy(fake::pc().dac, colours.rgb, 768);
-    Palette read{};
-    read_palette(read);
-    EXPECT_TRUE(same(read, colours));
+    host::reset_machine();
+    const Bytes before = dac();
+    read_palette(saved_palette);
+    EXPECT_EQ(bytes(saved_palette), before);
+    fade_out(saved_palette);
+    fade_in(saved_palette);
+    EXPECT_EQ(dac(), before);
 }
 
 }  // namespace

@@ -83,13 +83,38 @@ TEST(ShowAudio, NoSoundAfterOplReset)
     EXPECT_EQ(*low, *high);
 }
 
+size_t first_note_sample(const ShowAudio& show)
+{
+    const auto key_on = std::find_if(show.log.begin(), show.log.end(), [](const Opl2Write& w) {
+        return w.reg >= 0xB0 && w.reg <= 0xB8 && (w.value & 0x20);
+    });
+    return key_on == show.log.end() ? show.samples.size() : sample_of(key_on->clock);
+}
+
+TEST(ShowAudio, SoundsEverySecondFromTheFirstNoteToTheFinalFadesEnd)
+{
+    // The final fade ends where opl_reset begins: its 214 writes are the log's last.
+    const ShowAudio& show = show_audio();
+    ASSERT_GE(show.log.size(), 214u);
+    const size_t end = sample_of(show.log[show.log.size() - 214].clock);
+    ASSERT_LE(end, show.samples.size());
+    for (size_t from = first_note_sample(show); from + OPL2_SAMPLE_RATE_HZ <= end;
+         from += OPL2_SAMPLE_RATE_HZ) {
+        const auto [low, high] = std::minmax_element(
+            show.samples.begin() + from, show.samples.begin() + from + OPL2_SAMPLE_RATE_HZ);
+        ASSERT_GT(*high - *low, 64) << "still in the second from sample " << from;
+    }
+}
+
 // A change of this figure is deliberate: a change of the chip, the player, the tune or the
 // show's timing. Say which in the commit that updates it.
-TEST(ShowAudio, GoldenChecksumOfTheFirst10Seconds)
+TEST(ShowAudio, GoldenChecksumOfTheFirst10SecondsOfMusic)
 {
     const ShowAudio& show = show_audio();
-    const size_t n = std::min<size_t>(show.samples.size(), 10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(show.samples.data(), n), 0xe225b0fcc3ccd465ull) << n << " samples";
+    const size_t from = first_note_sample(show);
+    ASSERT_LT(from, show.samples.size());
+    const size_t n = std::min<size_t>(show.samples.size() - from, 10 * OPL2_SAMPLE_RATE_HZ);
+    EXPECT_EQ(fnv1a(show.samples.data() + from, n), 0xc0187f4d3f025efeull) << n << " samples";
 }
 
 }  // namespace
