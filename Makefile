@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run test bench dos dosbox clean blocks contact-sheets fuzz
+.PHONY: all setup build run test bench dos dosbox clean blocks contact-sheets fuzz web
 
 all: build
 
@@ -28,6 +28,11 @@ test: setup
 dos: setup
 	cmake --preset dos >/dev/null
 	cmake --build --preset dos
+
+# The show as a web page in build/web (index.html, its JS and wasm); prints the page's size.
+# Serve the folder over HTTP (python3 -m http.server -d build/web) and open it.
+web: setup
+	apps/web/build.sh build/web-build build/web
 
 # INTRO.EXE in a DOSBox window with the test bench's configuration.
 dosbox: dos
