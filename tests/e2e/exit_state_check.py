@@ -221,9 +221,16 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             if args[0] == "graphics":
                 # As soon as the picture is on screen: DOSBox lets go of held keys when its
                 # window changes size, so the press must come after the switch to 640x480.
-                while box.screenshot().height != 480:
+                # A hotkey that comes while the window is being remade can be lost: try again.
+                while True:
+                    try:
+                        if box.screenshot().height == 480:
+                            break
+                    except dosbox.Failure:
+                        pass
                     if time.monotonic() > start + 60:
                         raise dosbox.Failure("no 640x480 screen within 60 s")
+                    time.sleep(0.2)
                 press = time.monotonic() - start
             else:
                 press = float(args[0])
