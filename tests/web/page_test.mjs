@@ -4,7 +4,8 @@
 //     autoplay  sound allowed without a gesture: the show starts by itself; frames at the
 //               credits and at the picture equal the host's; sound at the chip's rate;
 //               Escape ends it with exit code 0; a key plays it again from power-on
-//     click     the start screen, a click starts it, Escape ends it
+//     click     the start screen, a click starts it, Escape ends it; the AudioContext at the
+//               device's own rate, so the worklet converts and the show still keeps time
 //     whole     the whole show to its natural end: exit code 0, no underruns, its end
 //               within a tick of the host's
 // A static server on 127.0.0.1 serves PAGE_DIR; the page may request nothing else.
@@ -166,10 +167,13 @@ async function click(page) {
   if (message !== 'press a key or click to start') fail(`start screen says "${message}"`);
   await page.mouse.click(200, 200);
   await waitFor(page, () => window.introState.framesDrawn > 0, null, 20000, 'the first frame');
+  const soundFrom = await audioClock(page);
   await expectFramesAdvance(page);
-  await waitFor(page, () => window.introState.played > 0, null, 5000, 'sound');
   // Esc is looked for after a glyph: once the text writer has begun.
   await waitFor(page, (t) => window.introState.shownSeconds > t, host.textWriter + 0.5, 30000, 'the text writer');
+  const contextRate = (await state(page)).contextRate;
+  if (contextRate === CHIP_RATE_HZ) fail('the context runs at the chip\'s rate: nothing converted');
+  expectSoundRunning(soundFrom, await audioClock(page), contextRate);
   await expectEscapeEnds(page, host.length);
 }
 
@@ -209,6 +213,15 @@ try {
     return route.abort();
   });
   const page = context.pages()[0] || await context.newPage();
+  if (mode === 'click') {
+    // As a browser that will not open a context at 49,716 Hz: the device's rate instead.
+    await page.addInitScript(() => {
+      const Native = window.AudioContext;
+      window.AudioContext = function(options) {
+        return new Native({latencyHint: options && options.latencyHint});
+      };
+    });
+  }
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(`${origin}/index.html`);
