@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run test bench dos dosbox clean blocks contact-sheets fuzz web
+.PHONY: all setup build run video test bench dos dosbox clean blocks contact-sheets fuzz web
 
 all: build
 
@@ -11,13 +11,15 @@ build: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 
-# Until the intro has a window, it runs headless and leaves frames of its phases in out/frames.
+# The show in a window with sound; with no display, rendered to out/intro.mp4.
 run: build
+	build/bin/intro
+
+# The show rendered headless: a video and frames of its phases in out/.
+video: build
 	mkdir -p out/frames
-	build/bin/intro --headless --timeline --png-at 0.5:out/frames/dos_prompt.png \
-	    --png-at 8:out/frames/credits.png --png-at 20:out/frames/picture.png \
-	    --png-at 60:out/frames/greetings.png
-	@echo "frames of the show are in out/frames"
+	build/bin/intro --video out/intro.mp4 --png-at 0.5:out/frames/dos_prompt.png \
+	    --png-at 7:out/frames/credits.png --png-at 13.9:out/frames/greetings.png
 
 test: setup
 	cmake --preset test >/dev/null
@@ -55,6 +57,8 @@ fuzz: setup
 # Speed figures, printed; not tests.
 bench: build dos
 	build/bin/opl2_bench
+	build/bin/render_bench
+	python3 tools/render_bench/realtime_cpu.py build/bin/intro
 	python3 tests/e2e/picture_bench.py build/dos
 	build/bin/intro --headless --timeline | tail -3
 

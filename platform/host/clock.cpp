@@ -2,8 +2,8 @@
 //
 // Time moves only inside platform calls (advance). The devices' next events are gathered in
 // next_event_clock: an IRQ0 edge of the timer chip, a retrace start or end, a scheduled key.
-// jump_to is the one place where the host waits: paced by the wall clock it sleeps
-// there until the wall clock has caught up with the machine's.
+// wait_for_wall_clock is the one place where the host waits: paced by the wall clock, a jump
+// and every event wait there until the wall clock has caught up with the machine's.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -13,10 +13,37 @@
 namespace host {
 namespace {
 
+void sleep_until_wall_clock(Machine& m, uint64_t clock)
+{
+    using namespace std::chrono;
+    if (!m.wall_clock_started) {
+        m.wall_clock_started = true;
+        m.wall_clock_origin =
+            steady_clock::now() - nanoseconds(m.clock * 1000000000 / MASTER_CLOCK_HZ);
+    }
+    std::this_thread::sleep_until(m.wall_clock_origin +
+                                  nanoseconds(clock * 1000000000 / MASTER_CLOCK_HZ));
+}
+
+// The one waiting point: a front end's own wait (a browser yields there), or a sleep.
+void wait_for_wall_clock(Machine& m, uint64_t clock)
+{
+    if (m.wall_clock_wait) {
+        m.wall_clock_wait(m, clock);
+    } else {
+        sleep_until_wall_clock(m, clock);
+    }
+}
+
 void run_events_until(Machine& m, uint64_t target)
 {
     while (m.next_event_clock <= target) {
         const uint64_t at = m.next_event_clock;
+        // Paced, no event comes before its wall-clock time, not even one passed while the
+        // program computes: the screen and the sound never run ahead of the viewer.
+        if (m.pace == Pace::WallClock) {
+            wait_for_wall_clock(m, at);
+        }
         m.clock = at;
         if (m.pit.next_edge_clock == at) {
             pic_raise(m, 0);
@@ -37,18 +64,6 @@ void run_events_until(Machine& m, uint64_t target)
     m.clock = target;
 }
 
-void sleep_until_wall_clock(Machine& m, uint64_t clock)
-{
-    using namespace std::chrono;
-    if (!m.wall_clock_started) {
-        m.wall_clock_started = true;
-        m.wall_clock_origin =
-            steady_clock::now() - nanoseconds(m.clock * 1000000000 / MASTER_CLOCK_HZ);
-    }
-    std::this_thread::sleep_until(m.wall_clock_origin +
-                                  nanoseconds(clock * 1000000000 / MASTER_CLOCK_HZ));
-}
-
 }  // namespace
 
 void advance(Machine& m, uint64_t clocks)
@@ -64,11 +79,7 @@ void advance(Machine& m, uint64_t clocks)
 void jump_to(Machine& m, uint64_t target)
 {
     if (m.pace == Pace::WallClock) {
-        if (m.wall_clock_wait) {
-            m.wall_clock_wait(m, target);
-        } else {
-            sleep_until_wall_clock(m, target);
-        }
+        wait_for_wall_clock(m, target);
     }
     run_events_until(m, std::max(m.clock, target));
 }

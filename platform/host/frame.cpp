@@ -5,6 +5,8 @@
 // Text attributes: bits 0-3 foreground, bits 4-7 background (blink off: 16 backgrounds). The
 // attribute controller's palette registers of mode 3 map the 16 colours to DAC entries.
 // The cursor blinks, 16 frames on and 16 off, over its scan lines of CRTC 0x0A-0x0B.
+#include <cstring>
+
 #include "platform/host/devices.h"
 
 namespace host {
@@ -25,20 +27,12 @@ Rgb dac_colour(const Vga& vga, uint8_t entry)
     return {widen(c[0]), widen(c[1]), widen(c[2])};
 }
 
-void put(Frame& f, int x, int y, Rgb c)
-{
-    uint8_t* p = f.rgb.data() + (y * f.width + x) * 3;
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-}
-
 void render_text(const Machine& m, Frame& f)
 {
     const Vga& vga = m.vga;
     f.width = 640;
     f.height = 400;
-    f.rgb.assign(f.width * f.height * 3, 0);
+    f.rgb.resize(f.width * f.height * 3);
     const int cursor = vga.crtc[0x0E] << 8 | vga.crtc[0x0F];
     const int cursor_start = vga.crtc[0x0A] & 0x1F;
     const int cursor_end = vga.crtc[0x0B] & 0x1F;
@@ -56,8 +50,12 @@ void render_text(const Machine& m, Frame& f)
             if (cell == cursor && cursor_on && row >= cursor_start && row <= cursor_end) {
                 bits = 0xFF;
             }
-            for (int x = 0; x < 8; ++x) {
-                put(f, x0 + x, y0 + row, (bits & (0x80 >> x)) ? fg : bg);
+            uint8_t* out = f.rgb.data() + ((y0 + row) * f.width + x0) * 3;
+            for (int x = 0; x < 8; ++x, out += 3) {
+                const Rgb c = (bits & (0x80 >> x)) ? fg : bg;
+                out[0] = c.r;
+                out[1] = c.g;
+                out[2] = c.b;
             }
         }
     }
@@ -68,28 +66,42 @@ void render_graphics(const Machine& m, Frame& f)
     f.width = 640;
     f.height = 480;
     f.rgb.resize(f.width * f.height * 3);
-    Rgb colours[256];
+    // Each colour as four bytes, so that a pixel is one store; the fourth byte is overwritten
+    // by the next pixel, and the last pixel is stored as three.
+    uint8_t colours[256][4];
     for (int entry = 0; entry < 256; ++entry) {
-        colours[entry] = dac_colour(m.vga, static_cast<uint8_t>(entry));
+        const Rgb c = dac_colour(m.vga, static_cast<uint8_t>(entry));
+        colours[entry][0] = c.r;
+        colours[entry][1] = c.g;
+        colours[entry][2] = c.b;
+        colours[entry][3] = 0;
     }
-    for (int i = 0; i < f.width * f.height; ++i) {
-        const Rgb c = colours[m.vga.video_memory[i]];
-        f.rgb[i * 3] = c.r;
-        f.rgb[i * 3 + 1] = c.g;
-        f.rgb[i * 3 + 2] = c.b;
+    // Plain pointers: stores through uint8_t may alias anything, so element access would
+    // reload both vectors' storage at every pixel.
+    const uint8_t* pixel = m.vga.video_memory.data();
+    uint8_t* out = f.rgb.data();
+    const int last = f.width * f.height - 1;
+    for (int i = 0; i < last; ++i, out += 3) {
+        std::memcpy(out, colours[pixel[i]], 4);
     }
+    std::memcpy(out, colours[pixel[last]], 3);
 }
 
 }  // namespace
 
-Frame render_frame(const Machine& m)
+void render_frame(const Machine& m, Frame& f)
 {
-    Frame f;
     if (m.vga.mode == VideoMode::Text80x25) {
         render_text(m, f);
     } else {
         render_graphics(m, f);
     }
+}
+
+Frame render_frame(const Machine& m)
+{
+    Frame f;
+    render_frame(m, f);
     return f;
 }
 

@@ -152,8 +152,9 @@ struct Machine {
     Opl2Device opl2;  // ports 0x388/0x389 (opl2_device.h)
 
     Pace pace = Pace::AsFastAsPossible;
-    // Paced by the wall clock, called at each jump in place of the host's own sleep, with the
-    // clock the jump goes to: a front end that must not block (a browser page) yields here.
+    // Paced by the wall clock, called at each jump and before each device event in place of
+    // the host's own sleep, with the clock it goes to: a front end that must not block (a
+    // browser page) yields here.
     std::function<void(Machine&, uint64_t target_clock)> wall_clock_wait;
     // Wall-clock time at which clock 0 falls, set at the first paced jump.
     std::chrono::steady_clock::time_point wall_clock_origin{};
@@ -231,6 +232,8 @@ struct Frame {
     std::vector<uint8_t> rgb;  // width * height * 3
 };
 Frame render_frame(const Machine& m);
+// The same into frame, reusing its storage: for a render that draws every frame.
+void render_frame(const Machine& m, Frame& frame);
 
 // Writes the frame as an 8-bit RGB PNG; false if the file could not be written.
 bool write_png(const Frame& frame, const char* path);

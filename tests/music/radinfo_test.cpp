@@ -167,7 +167,10 @@ TEST(Radinfo, TraceIsThePlayersWritesTickByTick)
         all.insert(all.end(), tick.writes.begin(), tick.writes.end());
     }
     EXPECT_EQ(radinfo::read_chip_log(text), all);
-    std::istringstream bad("# fine\n\n10 b0 20\n10 b0\n");
+    std::istringstream commented("# a log\n1a0 b0 31  # key on\n");
+    EXPECT_EQ(radinfo::read_chip_log(commented),
+              (std::vector<radinfo::ChipLogEntry>{{0x1A0, 0xB0, 0x31}}));
+    std::istringstream bad("# fine\n\n10 b0 20  # key on\n10 b0\n");
     int bad_line = 0;
     EXPECT_TRUE(radinfo::read_chip_log(bad, &bad_line).empty());
     EXPECT_EQ(bad_line, 4);

@@ -17,13 +17,14 @@ std::vector<ChipLogEntry> read_chip_log(std::istream& text, int* bad_line)
     std::vector<ChipLogEntry> entries;
     std::string line;
     for (int number = 1; std::getline(text, line); ++number) {
-        if (line.empty() || line[0] == '#') {
+        line = line.substr(0, line.find('#'));
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
             continue;
         }
         uint64_t clock;
         unsigned reg, value;
         char end;
-        if (std::sscanf(line.c_str(), "%" SCNx64 " %2x %2x%c", &clock, &reg, &value, &end) != 3) {
+        if (std::sscanf(line.c_str(), "%" SCNx64 " %2x %2x %c", &clock, &reg, &value, &end) != 3) {
             if (bad_line) {
                 *bad_line = number;
             }

@@ -1,7 +1,7 @@
 // The chip log as text: every OPL2 register write of a run, shared by `radinfo --trace`, the
 // host's `--opl-log` and the tests that compare them.
 //
-//   # comment lines start with '#' and are ignored, as are empty lines
+//   # '#' starts a comment, to the end of the line; empty lines are ignored
 //   CLOCK REGISTER VALUE
 //
 // One write a line, three hexadecimal numbers without prefix, separated by one space: CLOCK

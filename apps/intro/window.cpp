@@ -1,0 +1,299 @@
+#include "apps/intro/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "apps/intro/window_keys.h"
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;  // 4:3; the 400-line text screen is stretched to it
+constexpr int TEXT_HEIGHT = 400;
+constexpr int DEVICE_RATE_HZ = 48000;
+// 10 ms at 48 kHz: a whole number of milliseconds, which the disk and dummy drivers sleep.
+constexpr int DEVICE_BUFFER_FRAMES = 480;
+// Sound kept queued ahead of the device: the machine hands samples over at chip writes and
+// retraces, at most 20 ms apart.
+constexpr int QUEUE_TARGET_MS = 15;
+constexpr int QUEUE_SLACK_MS = 5;
+constexpr uint32_t RATE_STEP = 32;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int)
+{
+    interrupted = 1;
+}
+
+}  // namespace
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* text = nullptr;
+    SDL_Texture* graphics = nullptr;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioStream* stream = nullptr;
+    int device_rate_hz = DEVICE_RATE_HZ;
+    int device_buffer_frames = DEVICE_BUFFER_FRAMES;
+    bool playing = false;
+    std::vector<int16_t> adjusted;  // the chip's samples after the rate control
+    uint32_t rate_phase = 0;
+    std::vector<int16_t> converted;
+    host::Frame frame;  // drawn again at every retrace
+    int underruns = 0;
+    uint32_t most_queued_bytes = 0;
+    uint32_t least_queued_bytes = UINT32_MAX;
+    double latest_seconds = 0;  // frames presented after the wall clock's time for them
+    double earliest_seconds = 0;
+};
+
+namespace {
+
+void close(Window* w)
+{
+    if (w->stream) {
+        SDL_FreeAudioStream(w->stream);
+    }
+    if (w->device) {
+        SDL_CloseAudioDevice(w->device);
+    }
+    if (w->renderer) {
+        SDL_DestroyRenderer(w->renderer);  // and its textures
+    }
+    if (w->window) {
+        SDL_DestroyWindow(w->window);
+    }
+    SDL_Quit();
+    delete w;
+}
+
+void open_sound(Window& w)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = DEVICE_RATE_HZ;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = DEVICE_BUFFER_FRAMES;
+    w.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (w.device == 0) {
+        std::fprintf(stderr, "intro: no sound device (%s); the show runs silent\n", SDL_GetError());
+        return;
+    }
+    w.device_rate_hz = have.freq;
+    w.device_buffer_frames = have.samples;
+    w.stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, OPL2_SAMPLE_RATE_HZ, AUDIO_S16SYS, 1, have.freq);
+    if (!w.stream) {
+        std::fprintf(stderr, "intro: no sound (%s); the show runs silent\n", SDL_GetError());
+        SDL_CloseAudioDevice(w.device);
+        w.device = 0;
+    }
+}
+
+uint32_t bytes_for_ms(const Window& w, int ms)
+{
+    return uint32_t(w.device_rate_hz) * ms / 1000 * sizeof(int16_t);
+}
+
+// The device's clock and the wall clock drift apart (the disk and dummy drivers by a few
+// percent): while the queue is off its target by more than QUEUE_SLACK_MS, one chip sample in
+// RATE_STEP is dropped or doubled, which holds the queue near its target.
+void adjust_rate(Window& w, const int16_t* samples, size_t count, uint32_t queued)
+{
+    const uint32_t target = bytes_for_ms(w, QUEUE_TARGET_MS);
+    const uint32_t slack = bytes_for_ms(w, QUEUE_SLACK_MS);
+    const int direction = !w.playing                ? 0
+                          : queued > target + slack ? -1
+                          : queued + slack < target ? 1
+                                                    : 0;
+    w.adjusted.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const bool step = direction != 0 && ++w.rate_phase % RATE_STEP == 0;
+        if (!(step && direction < 0)) {
+            w.adjusted.push_back(samples[i]);
+        }
+        if (step && direction > 0) {
+            w.adjusted.push_back(samples[i]);
+        }
+    }
+}
+
+// Converts the chip's samples to the device's rate and queues them; the device starts once
+// the queue holds its target, and an empty queue while playing is an underrun.
+void play(Window& w, const int16_t* samples, size_t count)
+{
+    if (!w.stream) {
+        return;
+    }
+    const uint32_t queued = SDL_GetQueuedAudioSize(w.device);
+    adjust_rate(w, samples, count, queued);
+    SDL_AudioStreamPut(w.stream, w.adjusted.data(), int(w.adjusted.size() * sizeof(int16_t)));
+    const int available = SDL_AudioStreamAvailable(w.stream);
+    if (available <= 0) {
+        return;
+    }
+    w.converted.resize(size_t(available) / sizeof(int16_t));
+    const int got = std::max(SDL_AudioStreamGet(w.stream, w.converted.data(), available), 0);
+    if (w.playing) {
+        w.underruns += queued == 0;
+        w.least_queued_bytes = std::min(w.least_queued_bytes, queued);
+    }
+    SDL_QueueAudio(w.device, w.converted.data(), uint32_t(got));
+    w.most_queued_bytes = std::max(w.most_queued_bytes, queued + uint32_t(got));
+    if (!w.playing && queued + uint32_t(got) >= bytes_for_ms(w, QUEUE_TARGET_MS)) {
+        SDL_PauseAudioDevice(w.device, 0);
+        w.playing = true;
+    }
+}
+
+void send_key(SDL_Scancode key, bool released)
+{
+    for (uint8_t code : set1_codes(key, released)) {
+        host::press_key(code);
+    }
+}
+
+void toggle_full_screen(Window& w)
+{
+    const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+[[noreturn]] void quit(Window& w, int code)
+{
+    close(&w);
+    std::exit(code);
+}
+
+void take_events(Window& w)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            quit(w, 0);
+        }
+        if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
+            continue;
+        }
+        const SDL_Scancode key = e.key.keysym.scancode;
+        const bool alt_enter = key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
+        if (key == SDL_SCANCODE_F11 || alt_enter) {
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                toggle_full_screen(w);
+            }
+            continue;
+        }
+        if (!e.key.repeat) {
+            send_key(key, e.type == SDL_KEYUP);
+        }
+    }
+    if (interrupted) {
+        quit(w, 130);
+    }
+}
+
+void note_timing(Window& w, const host::Machine& m)
+{
+    if (!m.wall_clock_started) {
+        return;
+    }
+    const double late =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m.wall_clock_origin)
+            .count() -
+        double(m.clock) / host::MASTER_CLOCK_HZ;
+    w.latest_seconds = std::max(w.latest_seconds, late);
+    w.earliest_seconds = std::max(w.earliest_seconds, -late);
+}
+
+}  // namespace
+
+std::unique_ptr<Window, void (*)(Window*)> open_window()
+{
+    std::unique_ptr<Window, void (*)(Window*)> w(new Window, close);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return {nullptr, close};
+    }
+    // With no X11 or Wayland display SDL falls back to drivers that show nothing.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        return {nullptr, close};
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    w->window =
+        SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
+                         SCREEN_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window) {
+        return {nullptr, close};
+    }
+    w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+    if (!w->renderer) {
+        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!w->renderer) {
+        return {nullptr, close};
+    }
+    SDL_SetWindowMinimumSize(w->window, SCREEN_WIDTH, SCREEN_HEIGHT);
+    // Whole-number scales of the 4:3 screen, black bars around.
+    SDL_RenderSetLogicalSize(w->renderer, SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
+    w->text = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                SCREEN_WIDTH, TEXT_HEIGHT);
+    w->graphics = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!w->text || !w->graphics) {
+        return {nullptr, close};
+    }
+    open_sound(*w);
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    return w;
+}
+
+void window_play(Window& w, const int16_t* samples, size_t count)
+{
+    play(w, samples, count);
+}
+
+void window_refresh(Window& w, host::Machine& m)
+{
+    note_timing(w, m);
+    host::Frame& frame = w.frame;
+    host::render_frame(m, frame);
+    SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
+    SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+    host::advance_audio(m);
+    take_events(w);
+}
+
+void print_window_figures(const Window& w, const host::Machine& m)
+{
+    std::printf("wall clock: show %.3f s, frames at most %.1f ms late and %.1f ms early\n",
+                double(m.clock) / host::MASTER_CLOCK_HZ, w.latest_seconds * 1000,
+                w.earliest_seconds * 1000);
+    if (w.device) {
+        auto ms = [&](uint32_t bytes) {
+            return double(bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz;
+        };
+        const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
+        std::printf(
+            "sound: %d Hz, latency at most %.1f ms (%.1f queued, %.1f in the device), "
+            "queue never under %.1f ms, %d underruns\n",
+            w.device_rate_hz, ms(w.most_queued_bytes) + buffer_ms, ms(w.most_queued_bytes),
+            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns);
+    }
+}
