@@ -90,23 +90,6 @@ def check_screens(before, after):
     return faults
 
 
-def settled_text_screen(box, tries=20):
-    """The text screen once a lagging DOSBox has drawn it: the line echoed on row 0 and two
-    screenshots in a row the same."""
-    previous = None
-    for _ in range(tries):
-        try:
-            shot = box.screenshot()
-        except dosbox.Failure:
-            continue
-        drawn = (shot.width, shot.height) == TEXT_SIZE and len(set(band(shot, 0))) > 1
-        if drawn and previous is not None and shot.pixels == previous.pixels:
-            return shot
-        previous = shot
-        time.sleep(0.3)
-    return previous
-
-
 def capture_lines(dro_tool, *args):
     out = subprocess.run([dro_tool, *args], check=True, capture_output=True, text=True).stdout
     snapshot, writes, section = {}, [], None
@@ -194,7 +177,7 @@ def run_show(build, capture_dir, dro_tool, mode, args):
     faults = []
     with dosbox.Session(files, steps, timeout_s=300) as box:
         box.sleep_until(box.wait_for("P1.KEY") + 0.5)
-        screen_before = settled_text_screen(box)
+        screen_before = box.screenshot()
         box.key("space")
         start = box.wait_for("A.GO")
         if mode == "full":
@@ -263,7 +246,12 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             dro = box.stop_opl()
             faults += check_chip(dro_tool, dro, os.path.join(capture_dir, "chip.log"))
         box.sleep_until(box.wait_for("P2.KEY") + 0.5)
-        screen_after = settled_text_screen(box)
+        screen_after = box.screenshot()
+        for _ in range(10):  # until a lagging DOSBox has drawn the line
+            if not check_screens(screen_before, screen_after):
+                break
+            time.sleep(0.5)
+            screen_after = box.screenshot()
         box.key("space")
         box.wait_for("DONE.TXT")
         before, after = exitstat(box.read("S0.TXT")), exitstat(box.read("S1.TXT"))
