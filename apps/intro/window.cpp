@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ constexpr int DEVICE_BUFFER_FRAMES = 480;
 constexpr int QUEUE_TARGET_MS = 15;
 constexpr int QUEUE_SLACK_MS = 5;
 constexpr uint32_t RATE_STEP = 32;
+constexpr int QUEUE_MOST_MS = 50;  // with the device's 10 ms, under 60 ms behind
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -48,8 +50,12 @@ struct Window {
     std::vector<int16_t> adjusted;  // the chip's samples after the rate control
     uint32_t rate_phase = 0;
     std::vector<int16_t> converted;
-    host::Frame frame;  // drawn again at every retrace
+    host::Frame frame;  // drawn again at every retrace that changed the screen
+    uint8_t shown_dac[768] = {};
+    std::vector<uint8_t> shown_pixels;  // the 640x480 screen last shown, empty in text mode
+    bool redraw = true;
     int underruns = 0;
+    int dropped_chunks = 0;
     uint32_t most_queued_bytes = 0;
     uint32_t least_queued_bytes = UINT32_MAX;
     double latest_seconds = 0;  // frames presented after the wall clock's time for them
@@ -150,6 +156,12 @@ void play(Window& w, const int16_t* samples, size_t count)
         w.underruns += queued == 0;
         w.least_queued_bytes = std::min(w.least_queued_bytes, queued);
     }
+    if (queued + uint32_t(got) > bytes_for_ms(w, QUEUE_MOST_MS)) {
+        // The device stalled (a starved sound thread): let it catch up rather than keep the
+        // delay, at the cost of one gap in the sound.
+        ++w.dropped_chunks;
+        return;
+    }
     SDL_QueueAudio(w.device, w.converted.data(), uint32_t(got));
     w.most_queued_bytes = std::max(w.most_queued_bytes, queued + uint32_t(got));
     if (!w.playing && queued + uint32_t(got) >= bytes_for_ms(w, QUEUE_TARGET_MS)) {
@@ -183,6 +195,9 @@ void take_events(Window& w)
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
             quit(w, 0);
+        }
+        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) {
+            w.redraw = true;  // resized, exposed, or the renderer lost its textures
         }
         if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
             continue;
@@ -266,16 +281,43 @@ void window_play(Window& w, const int16_t* samples, size_t count)
     play(w, samples, count);
 }
 
+namespace {
+
+// The 640x480 screen is the DAC and the first 300 KiB of video memory: when neither changed
+// since the last frame shown, the window already shows it. The picture stands still between
+// glyphs, most of the show.
+bool graphics_unchanged(Window& w, const host::Machine& m)
+{
+    constexpr size_t PIXELS = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT;
+    const bool unchanged =
+        !w.redraw && m.vga.mode == host::VideoMode::Vesa640x480x256 &&
+        w.shown_pixels.size() == PIXELS &&
+        std::memcmp(w.shown_dac, m.vga.dac, sizeof w.shown_dac) == 0 &&
+        std::memcmp(w.shown_pixels.data(), m.vga.video_memory.data(), PIXELS) == 0;
+    if (!unchanged && m.vga.mode == host::VideoMode::Vesa640x480x256) {
+        std::memcpy(w.shown_dac, m.vga.dac, sizeof w.shown_dac);
+        w.shown_pixels.assign(m.vga.video_memory.begin(), m.vga.video_memory.begin() + PIXELS);
+    } else if (m.vga.mode != host::VideoMode::Vesa640x480x256) {
+        w.shown_pixels.clear();
+    }
+    w.redraw = false;
+    return unchanged;
+}
+
+}  // namespace
+
 void window_refresh(Window& w, host::Machine& m)
 {
     note_timing(w, m);
-    host::Frame& frame = w.frame;
-    host::render_frame(m, frame);
-    SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
-    SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    if (!graphics_unchanged(w, m)) {
+        host::Frame& frame = w.frame;
+        host::render_frame(m, frame);
+        SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
+        SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(w.renderer);
+    }
     host::advance_audio(m);
     take_events(w);
 }
@@ -292,8 +334,8 @@ void print_window_figures(const Window& w, const host::Machine& m)
         const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
         std::printf(
             "sound: %d Hz, latency at most %.1f ms (%.1f queued, %.1f in the device), "
-            "queue never under %.1f ms, %d underruns\n",
+            "queue never under %.1f ms, %d underruns, %d stalls skipped\n",
             w.device_rate_hz, ms(w.most_queued_bytes) + buffer_ms, ms(w.most_queued_bytes),
-            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns);
+            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns, w.dropped_chunks);
     }
 }
