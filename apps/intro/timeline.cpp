@@ -206,8 +206,10 @@ struct Finder {
                                            e.clock - irq0_taken_clock + host::PORT_ACCESS_CLOCKS);
             return;
         }
+        const bool port_access = e.event != Event::Interrupt && e.event != Event::VideoStore &&
+                                 e.event != Event::VideoWindow;
         const bool dac_or_retrace = (e.port >= 0x3C7 && e.port <= 0x3C9) || e.port == 0x3DA;
-        if (!dac_or_retrace || e.event == Event::Interrupt) {
+        if (!dac_or_retrace || !port_access) {
             last_other_clock = e.clock;
         }
         switch (e.event) {

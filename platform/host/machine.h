@@ -27,8 +27,8 @@
 //                 retrace start; host::render_frame(m) gives the screen as the viewer sees it
 //   far handlers: host::register_far_handler({offset, segment}, fn) makes fn run when an
 //                 interrupt vector or a chain points at that address
-//   trace:        m.trace, every port access, service call and hardware interrupt;
-//                 m.trace_enabled = false for long runs
+//   trace:        m.trace, every port access, service call, hardware interrupt and video
+//                 store, in order; m.trace_enabled = false for long runs
 #pragma once
 
 #include <chrono>
@@ -62,6 +62,8 @@ enum class Event : uint8_t {
     PortOut16,
     Interrupt,          // a BIOS or DOS service call: port = vector, value = AX
     HardwareInterrupt,  // an IRQ taken: port = vector, value = IRQ line
+    VideoStore,         // a byte into the VESA window: port = offset, value = byte
+    VideoWindow,        // after INT 10h AX=4F05h: port = window, value = its position now
 };
 
 struct TraceEntry {

@@ -197,6 +197,7 @@ void set_window_position(uint16_t position)
     Machine& m = enter();
     service(m, 0x10, 0x4F05);
     host::vesa_set_window(m, 0, position);
+    record(m, Event::VideoWindow, 0, m.vga.window_position);
     finish(m, host::SERVICE_CALL_CLOCKS);
 }
 
@@ -214,6 +215,7 @@ void video_store(uint16_t offset, uint8_t value)
 {
     Machine& m = enter();
     host::vesa_store(m, offset, value);
+    record(m, Event::VideoStore, offset, value);
     finish(m, host::VIDEO_STORE_CLOCKS);
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "assets/assets.h"
-#include "tests/display/fake_pc.h"
+#include "platform/host/machine.h"
+#include "tests/display/video_trace.h"
 
 namespace {
 
@@ -13,17 +15,18 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t STREAM_SEGMENT = 0x3000;
 
-void decode(const Bytes& stream)
+video_trace::Trace decode(const Bytes& stream)
 {
-    fake::reset();
-    fake::load(STREAM_SEGMENT, stream);
+    host::reset_machine();
+    std::copy(stream.begin(), stream.end(), host::machine().memory.begin() + STREAM_SEGMENT * 16);
     decode_picture(STREAM_SEGMENT, static_cast<uint32_t>(stream.size()));
+    return video_trace::read();
 }
 
-Bytes stored_values()
+Bytes stored_values(const video_trace::Trace& m)
 {
     Bytes values;
-    for (const fake::VideoStore& s : fake::pc().stores) {
+    for (const video_trace::Store& s : m.stores) {
         values.push_back(s.value);
     }
     return values;
@@ -80,20 +83,20 @@ TEST(DecodePicture, CodeTable)
         {"empty block", {}, {}, false},
     };
     for (const Case& c : cases) {
-        decode(c.stream);
-        EXPECT_EQ(stored_values(), c.pixels) << c.what;
-        EXPECT_EQ(fake::pc().uploads.size(), c.palette ? 1u : 0u) << c.what;
-        EXPECT_TRUE(fake::pc().window_moves.empty()) << c.what;
-        for (size_t i = 0; i < fake::pc().stores.size(); ++i) {
-            EXPECT_EQ(fake::pc().stores[i].linear, i) << c.what;
+        const video_trace::Trace m = decode(c.stream);
+        EXPECT_EQ(stored_values(m), c.pixels) << c.what;
+        EXPECT_EQ(m.uploads.size(), c.palette ? 1u : 0u) << c.what;
+        EXPECT_TRUE(m.window_moves.empty()) << c.what;
+        for (size_t i = 0; i < m.stores.size(); ++i) {
+            EXPECT_EQ(m.stores[i].linear, i) << c.what;
         }
     }
 }
 
 TEST(DecodePicture, RunAcrossAWindowBoundaryIsSplit)
 {
-    decode(fill(65526, 0x11) + Bytes{0xD4, 0x2A} + MARKER);  // a run of 20
-    const fake::Pc& m = fake::pc();
+    // A run of 20.
+    const video_trace::Trace m = decode(fill(65526, 0x11) + Bytes{0xD4, 0x2A} + MARKER);
     ASSERT_EQ(m.stores.size(), 65546u);
     ASSERT_EQ(m.window_moves.size(), 1u);
     EXPECT_EQ(m.window_moves[0].position, 1);
@@ -106,8 +109,7 @@ TEST(DecodePicture, RunAcrossAWindowBoundaryIsSplit)
 
 TEST(DecodePicture, WindowMovesAfterTheLastOffsetRightBeforeTheMarker)
 {
-    decode(fill(65536, 0x11) + MARKER);
-    const fake::Pc& m = fake::pc();
+    const video_trace::Trace m = decode(fill(65536, 0x11) + MARKER);
     ASSERT_EQ(m.window_moves.size(), 1u);
     EXPECT_EQ(m.window_moves[0].position, 1);
     EXPECT_EQ(m.window_moves[0].stores, 65536u);
@@ -119,19 +121,18 @@ TEST(DecodePicture, PaletteIsShiftedRightByTwoAndUploadedOnce)
     Bytes palette(768, 0x80);
     const Bytes components = {255, 252, 251, 4, 3};
     std::copy(components.begin(), components.end(), palette.begin());
-    decode(fill(12, 0x01) + MARKER + palette);
-    const fake::Pc& m = fake::pc();
+    const video_trace::Trace m = decode(fill(12, 0x01) + MARKER + palette);
     ASSERT_EQ(m.uploads.size(), 1u);
     const Bytes expected = {63, 63, 62, 1, 0, 0x20};
-    EXPECT_EQ(Bytes(m.uploads[0].colours.rgb, m.uploads[0].colours.rgb + 6), expected);
-    EXPECT_EQ(m.uploads[0].colours.rgb[767], 0x20);
+    EXPECT_EQ(Bytes(m.uploads[0].rgb, m.uploads[0].rgb + 6), expected);
+    EXPECT_EQ(m.uploads[0].rgb[767], 0x20);
 }
 
 TEST(DecodePicture, FullScreenMovesFourTimesAndLongerStreamsStopAtTheScreensEnd)
 {
     for (uint32_t extra : {0u, 1u, 70000u}) {
-        decode(fill(SCREEN_PIXELS + extra, 0x22) + MARKER + Bytes(768, 0x40));
-        const fake::Pc& m = fake::pc();
+        const video_trace::Trace m =
+            decode(fill(SCREEN_PIXELS + extra, 0x22) + MARKER + Bytes(768, 0x40));
         ASSERT_EQ(m.stores.size(), SCREEN_PIXELS) << extra;
         EXPECT_EQ(m.stores.back().linear, SCREEN_PIXELS - 1) << extra;
         ASSERT_EQ(m.window_moves.size(), 4u) << extra;
@@ -140,21 +141,21 @@ TEST(DecodePicture, FullScreenMovesFourTimesAndLongerStreamsStopAtTheScreensEnd)
             EXPECT_EQ(m.window_moves[k].stores, 65536u * (k + 1));
         }
         ASSERT_EQ(m.uploads.size(), 1u) << extra;
-        EXPECT_EQ(m.uploads[0].colours.rgb[0], 0x10) << extra;
+        EXPECT_EQ(m.uploads[0].rgb[0], 0x10) << extra;
     }
 }
 
 TEST(ShowPicture, DecodesTheEmbeddedStreamAndItsPalette)
 {
-    fake::reset();
+    host::reset_machine();
     show_picture();
-    const fake::Pc& m = fake::pc();
+    const video_trace::Trace m = video_trace::read();
     EXPECT_EQ(m.stores.size(), SCREEN_PIXELS);
     EXPECT_EQ(m.window_moves.size(), 4u);
     ASSERT_EQ(m.uploads.size(), 1u);
     const uint8_t* palette = PictureStream + PICTURE_STREAM_SIZE - 768;
     for (int i = 0; i < 768; ++i) {
-        ASSERT_EQ(m.uploads[0].colours.rgb[i], palette[i] >> 2) << i;
+        ASSERT_EQ(m.uploads[0].rgb[i], palette[i] >> 2) << i;
     }
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/assets.h"
 #include "intro/intro.h"
-#include "tests/display/fake_pc.h"
+#include "platform/host/machine.h"
+#include "tests/display/video_trace.h"
 
 namespace {
 
@@ -15,18 +18,64 @@ constexpr uint8_t ESC = 0x01;
 constexpr uint8_t ESC_BREAK = 0x81;
 constexpr uint8_t A_MAKE = 0x1E;
 
-// What the fake logs: a glyph is its stores, the two tick reads of a one-tick wait and the
-// key read; a wait of n ticks is n + 1 tick reads.
+// 18.2 Hz: one BIOS tick is 65,536 counts of the timer chip.
+constexpr uint64_t TICK_CLOCKS = 65536 * host::PIT_CLOCK_DIVIDER;
+
+// The order of what the main flow did, from the trace: W a window move, S a run of video
+// stores, K a read of the keyboard port, T a run of tick reads that saw one count. A glyph
+// is its stores, the two counts of a one-tick wait and the key read; a wait of n ticks sees
+// n + 1 counts.
 const std::string GLYPH = "STTK";
 std::string hold(int ticks)
 {
     return std::string(ticks + 1, 'T');
 }
 
-void type(const std::string& text, std::vector<std::pair<uint32_t, uint8_t>> keys = {})
+std::string order()
 {
-    fake::reset();
-    fake::pc().keys = std::move(keys);
+    std::string log;
+    bool tick_since_read = false;
+    for (const host::TraceEntry& e : host::machine().trace) {
+        if (e.event == host::Event::HardwareInterrupt && e.port == 0x08) {
+            tick_since_read = true;
+        }
+        if (e.in_interrupt) {
+            continue;
+        }
+        if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F05) {
+            log += 'W';
+        } else if (e.event == host::Event::VideoStore && (log.empty() || log.back() != 'S')) {
+            log += 'S';
+        } else if (e.event == host::Event::PortIn8 && e.port == 0x60) {
+            log += 'K';
+        } else if (e.event == host::Event::Interrupt && e.port == 0x1A) {
+            if (log.empty() || log.back() != 'T' || tick_since_read) {
+                log += 'T';
+            }
+            tick_since_read = false;
+        }
+    }
+    return log;
+}
+
+uint32_t key_reads()
+{
+    uint32_t reads = 0;
+    for (const host::TraceEntry& e : host::machine().trace) {
+        reads += !e.in_interrupt && e.event == host::Event::PortIn8 && e.port == 0x60;
+    }
+    return reads;
+}
+
+// Keys as {tick, scan code}: each arrives halfway through that tick.
+void type(const std::string& text, const std::vector<std::pair<uint32_t, uint8_t>>& keys = {})
+{
+    host::reset_machine();
+    std::vector<host::KeyEvent> schedule;
+    for (const auto& [tick, scan_code] : keys) {
+        schedule.push_back({tick * TICK_CLOCKS + TICK_CLOCKS / 2, scan_code});
+    }
+    host::schedule_keys(schedule);
     pass_count = 0;
     type_text(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
 }
@@ -35,7 +84,7 @@ void type(const std::string& text, std::vector<std::pair<uint32_t, uint8_t>> key
 std::vector<std::pair<uint32_t, uint32_t>> glyph_positions()
 {
     std::vector<std::pair<uint32_t, uint32_t>> at;
-    const auto& stores = fake::pc().stores;
+    const std::vector<video_trace::Store> stores = video_trace::read().stores;
     for (size_t i = 0; i < stores.size(); i += 180) {
         at.emplace_back(stores[i].linear % 640, stores[i].linear / 640);
     }
@@ -60,14 +109,14 @@ TEST(GlyphCell, BandsAre19RowsApart)
 
 TEST(BlitGlyph, CopiesTenByEighteenBackgroundIncluded)
 {
-    fake::reset();
-    fake::pc().window_position = TEXT_WINDOW_POSITION;
+    host::reset_machine();
+    set_window_position(TEXT_WINDOW_POSITION);
     blit_glyph(glyph_cell(0x41), TEXT_PEN_START);
-    const fake::Pc& m = fake::pc();
+    const video_trace::Trace m = video_trace::read();
     ASSERT_EQ(m.stores.size(), 180u);
     for (uint32_t row = 0; row < 18; ++row) {
         for (uint32_t column = 0; column < 10; ++column) {
-            const fake::VideoStore& s = m.stores[row * 10 + column];
+            const video_trace::Store& s = m.stores[row * 10 + column];
             EXPECT_EQ(s.linear, TEXT_WINDOW_BASE + TEXT_PEN_START + row * 640 + column);
             EXPECT_EQ(s.value, GlyphSheet[glyph_cell(0x41) + row * 320 + column]);
         }
@@ -115,14 +164,15 @@ TEST(TypeText, ThreePassesWithTheirHolds)
     };
     for (const Case& c : cases) {
         type(c.text);
-        EXPECT_EQ(fake::pc().log, "W" + c.pass + c.pass + c.pass) << c.what;
+        EXPECT_EQ(order(), "W" + c.pass + c.pass + c.pass) << c.what;
         EXPECT_EQ(pass_count, 2) << c.what;
     }
 }
 
 TEST(TypeText, EscIsSeenOnlyAsTheLastKeyAfterAGlyphAndItsTick)
 {
-    // "a", page hold over ticks 2..17, "b" whose key read comes at tick 20, then a pass hold.
+    // "a" whose key read comes at tick 1, page hold over ticks 1..16, "b" whose key read comes
+    // at tick 17, then a pass hold over ticks 17..67; the second pass's page hold is at 68..83.
     const std::string text =
         "a\x02"
         "b\x03";
@@ -145,22 +195,22 @@ TEST(TypeText, EscIsSeenOnlyAsTheLastKeyAfterAGlyphAndItsTick)
     };
     for (const Case& c : cases) {
         type(text, c.keys);
-        EXPECT_EQ(fake::pc().log, c.log) << c.what;
+        EXPECT_EQ(order(), c.log) << c.what;
         EXPECT_EQ(pass_count, c.passes) << c.what;
     }
 }
 
 TEST(RunTextWriter, TypesTheEmbeddedTextThreeTimes)
 {
-    fake::reset();
+    host::reset_machine();
     pass_count = 0;
     run_text_writer();
     uint32_t glyphs = 0;
     for (uint32_t i = 0; i < GREETINGS_TEXT_SIZE; ++i) {
         glyphs += GreetingsText[i] >= 0x20 && GreetingsText[i] <= 0x7F;
     }
-    EXPECT_EQ(fake::pc().key_reads, 3 * glyphs);
-    EXPECT_EQ(fake::pc().window_moves.size(), 1u);
+    EXPECT_EQ(key_reads(), 3 * glyphs);
+    EXPECT_EQ(video_trace::read().window_moves.size(), 1u);
     EXPECT_EQ(pass_count, 2);
 }
 
