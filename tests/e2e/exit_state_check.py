@@ -6,8 +6,9 @@
         x while the text is typed; also DOS equals host: the chip writes that DOSBox captured
         are the host's chip log of the same show, and the screen in the hold after the first
         pass is the host's frame, pixel for pixel
-    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO esc FROM_S HOLD_S
-        x struck during the credits, then Esc held down from FROM_S for HOLD_S seconds, a
+    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO esc FROM_S|graphics HOLD_S
+        x struck during the credits, then Esc held down from FROM_S (or from the moment the
+        screen shows 640x480) for HOLD_S seconds, a
         moment when the text is being typed: the show ends soon after (held longer than any
         hold of the text writer, Esc is seen after a glyph whatever the moment). DOSBox lets go
         of every held key when its window changes size at the switch to 640x480, so a key
@@ -26,6 +27,7 @@ import tempfile
 import time
 
 import dosbox
+import png
 
 LINE = "ECHO The quick brown fox jumps over the lazy dog 0123456789 ()[]{}<>!?"
 TEXT_SIZE = (640, 400)
@@ -186,25 +188,53 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             box.sleep_until(start + 30)
             box.key("x")
             # DOSBox keeps emulated time near the wall clock, but a loaded machine lets it fall
-            # behind: screenshots are taken from just before the host's hold until one equals
-            # the host's frame, for a while after it.
+            # behind (by half as much again, seen here). Screenshots are taken twice a second
+            # from the host's hold on, without reading them yet; two in a row that are the same
+            # file come from a hold (a glyph comes every tick), and those are compared.
+            before = set(os.listdir(box.captures))
+            box.sleep_until(start + hold_from)
+            while time.monotonic() < start + 1.6 * hold_to + 5:
+                box.key("ctrl+F5")
+                time.sleep(0.5)
+            time.sleep(1)
+            shots = sorted(set(os.listdir(box.captures)) - before)
             frame = read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
             matched = None
-            box.sleep_until(start + hold_from + 0.3)
-            while matched is None and time.monotonic() < start + hold_to + 4:
-                shot_at = time.monotonic() - start
-                if same_frame(box.screenshot(), frame):
-                    matched = shot_at
-            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s: "
-                  + ("no screenshot equals the host's frame" if matched is None
-                     else f"the screenshot at {matched:.2f} s equals the host's frame"))
+            previous = None
+            for name in shots:
+                with open(os.path.join(box.captures, name), "rb") as f:
+                    data = f.read()
+                if data == previous and same_frame(png.read(os.path.join(box.captures, name)),
+                                                   frame):
+                    matched = name
+                    break
+                previous = data
+            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s, {len(shots)} screenshots: "
+                  + ("none equals the host's frame" if matched is None
+                     else f"{matched} equals the host's frame"))
             if matched is None:
                 faults.append("the screen in the hold after the first pass is not the host's")
         else:
-            press, hold = float(args[0]), float(args[1])
             box.sleep_until(start + 3)
             box.key("x")
-            box.sleep_until(start + press)
+            hold = float(args[1])
+            if args[0] == "graphics":
+                # As soon as the picture is on screen: DOSBox lets go of held keys when its
+                # window changes size, so the press must come after the switch to 640x480.
+                # A hotkey that comes while the window is being remade can be lost: try again.
+                while True:
+                    try:
+                        if box.screenshot().height == 480:
+                            break
+                    except dosbox.Failure:
+                        pass
+                    if time.monotonic() > start + 60:
+                        raise dosbox.Failure("no 640x480 screen within 60 s")
+                    time.sleep(0.2)
+                press = time.monotonic() - start
+            else:
+                press = float(args[0])
+                box.sleep_until(start + press)
             box.hold("Escape", hold)
         box.wait_for("A.RC", timeout_s=200)
         # From the files' own times: the show may have ended while a key was being held.
@@ -217,6 +247,11 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             faults += check_chip(dro_tool, dro, os.path.join(capture_dir, "chip.log"))
         box.sleep_until(box.wait_for("P2.KEY") + 0.5)
         screen_after = box.screenshot()
+        for _ in range(10):  # until a lagging DOSBox has drawn the line
+            if not check_screens(screen_before, screen_after):
+                break
+            time.sleep(0.5)
+            screen_after = box.screenshot()
         box.key("space")
         box.wait_for("DONE.TXT")
         before, after = exitstat(box.read("S0.TXT")), exitstat(box.read("S1.TXT"))
@@ -231,8 +266,8 @@ def run_show(build, capture_dir, dro_tool, mode, args):
         keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
             k == KEY_ESC for k in keys[1:])
         # Esc is seen after the next glyph at the latest once every hold has passed; then
-        # the final fade takes 192 frames at 70 Hz.
-        latest = press + hold + 0.2 + 192 / 70 + 1.5
+        # the final fade takes 192 frames at 70 Hz, on a loaded machine half as long again.
+        latest = press + hold + 1.6 * (0.2 + 192 / 70) + 1.5
         if not press < shown_s < latest:
             faults.append(f"the show ended after {shown_s:.1f} s, not between {press} and "
                           f"{latest:.1f} s")

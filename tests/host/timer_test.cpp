@@ -99,6 +99,28 @@ TEST(InterruptController, HoldsIrq0BackWhileInterruptsAreDisabled)
     EXPECT_EQ(host::bios_ticks(), 1u);
 }
 
+// A poll that sees nothing new jumps to the next event; when its own access ran over an IRQ0
+// edge, the interrupt comes first, at the next call, and not after the jump.
+TEST(InterruptController, AnEdgeInsideARepeatedPollIsTakenBeforeTheJump)
+{
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    std::vector<uint64_t> calls;
+    host::register_far_handler({0x0000, 0x3000}, [&] {
+        calls.push_back(host::machine().clock);
+        port_out8(0x20, 0x20);
+    });
+    far_write16(0, 0x20, 0x0000);
+    far_write16(0, 0x22, 0x3000);
+    const uint64_t edge = m.pit.next_edge_clock;
+    host::idle_until(edge - host::PORT_ACCESS_CLOCKS - 6);
+    port_in8(0x3DA);
+    port_in8(0x3DA);  // the same status, and its access runs over the edge
+    port_in8(0x3DA);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_LT(calls[0] - edge, 3 * host::PORT_ACCESS_CLOCKS);
+}
+
 TEST(Trace, StampsEachAccessWithItsClock)
 {
     host::reset_machine();

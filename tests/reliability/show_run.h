@@ -45,8 +45,9 @@ struct Run {
     std::vector<uint64_t> window_moves;        // INT 10h AX=4F05h
     uint64_t final_fade_clock = 0;  // the DAC read of the last fade: 0x3C7 after the last key read
     ExitState exit;
-    ExitState power_on;  // the same taken before the show, with the keys' words filed as
-                         // the BIOS files them when nobody reads the keyboard
+    // The same taken at power-on; its keyboard buffer is what the BIOS files for the same
+    // keys on a machine where nobody reads the keyboard.
+    ExitState power_on;
     std::vector<Opl2Write> chip_log;
 };
 
