@@ -53,9 +53,9 @@ struct Palette {
     uint8_t rgb[768];
 };
 
-void dac_read_all(Palette& destination);     // 0 -> 0x3C7, 768 reads of 0x3C9
-void dac_write_all(const Palette& source);   // 0 -> 0x3C8, 768 writes to 0x3C9
-void hide_text_cursor();                     // word 0x100A -> 0x3D4 (cursor start 0x10)
+void dac_read_all(Palette& destination);    // 0 -> 0x3C7, 768 reads of 0x3C9
+void dac_write_all(const Palette& source);  // 0 -> 0x3C8, 768 writes to 0x3C9
+void hide_text_cursor();                    // word 0x100A -> 0x3D4 (cursor start 0x10)
 // INT 10h AX=1100h: ES:BP = glyphs, CX = count, DX = first code, BL = block, BH = bytes a glyph.
 void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, uint8_t block,
                     uint8_t bytes_per_glyph);
@@ -69,8 +69,8 @@ void video_store(uint16_t offset, uint8_t value);
 
 // ---- DOS: INT 21h -------------------------------------------------------------------------
 
-void dos_put_char(uint8_t c);          // AH=02h, DL = c
-void dos_put_string(const char* text); // AH=09h, DS:DX = text ended by '$'
+void dos_put_char(uint8_t c);              // AH=02h, DL = c
+void dos_put_string(const char* text);     // AH=09h, DS:DX = text ended by '$'
 [[noreturn]] void dos_exit(uint8_t code);  // AH=4Ch, AL = code
 
 // ---- Embedded blocks outside the data segment ---------------------------------------------

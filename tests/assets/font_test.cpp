@@ -26,8 +26,9 @@ std::pair<int, int> ink_rows(const Font& font, int code)
     int first = -1, last = -1;
     for (int row = 0; row < GLYPH_ROWS; ++row) {
         if (font[code * GLYPH_ROWS + row]) {
-            if (first < 0)
+            if (first < 0) {
                 first = row;
+            }
             last = row;
         }
     }
@@ -47,8 +48,9 @@ const std::vector<std::string> ROM_FONT_SOURCES = {"assets/fonts/rom_font.txt",
 std::vector<std::string> paths(const std::vector<std::string>& relative)
 {
     std::vector<std::string> out;
-    for (const std::string& r : relative)
+    for (const std::string& r : relative) {
         out.push_back(source_path(r));
+    }
     return out;
 }
 
@@ -119,8 +121,9 @@ TEST(Fonts, LineGraphicsJoinAtTheCellEdges)
 TEST(Fonts, SourceFaultsNameTheLine)
 {
     std::string block;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         block += "........\n";
+    }
     const struct {
         const char* what;
         std::string text;

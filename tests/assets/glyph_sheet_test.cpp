@@ -27,8 +27,9 @@ std::pair<int, int> ink_rows(int code)
     for (int row = 0; row < CELL_HEIGHT; ++row) {
         for (int column = 0; column < CELL_WIDTH; ++column) {
             if (cell_pixel(code, row, column) != SHEET_BACKGROUND) {
-                if (first < 0)
+                if (first < 0) {
                     first = row;
+                }
                 last = row;
             }
         }
@@ -60,8 +61,9 @@ TEST(GlyphSheet, WhiteBackgroundAnd21GreysOnly)
     ASSERT_EQ(sheet().size(), size_t(SHEET_BYTES));
     std::set<uint8_t> colours(sheet().begin(), sheet().end());
     std::set<uint8_t> expected{SHEET_BACKGROUND};
-    for (int i = 0; i < SHEET_INK_LEVELS; ++i)
+    for (int i = 0; i < SHEET_INK_LEVELS; ++i) {
         expected.insert(uint8_t(SHEET_INK_FIRST + i));
+    }
     EXPECT_EQ(colours, expected);
     for (int level = 1; level <= SHEET_INK_LEVELS; ++level) {
         const Rgb c = sheet_ink_rgb(level);
@@ -82,8 +84,9 @@ TEST(GlyphSheet, DigitsCapitalsAndLowerCaseShareOneBaseline)
         const bool digit = code >= '0' && code <= '9';
         const bool capital = code >= 'A' && code <= 'Z' && code != 'Q' && code != 'J';
         const bool small = std::string("acemnorsuvwxz").find(char(code)) != std::string::npos;
-        if (!digit && !capital && !small)
+        if (!digit && !capital && !small) {
             continue;
+        }
         const auto [first, last] = ink_rows(code);
         if (!small) {
             EXPECT_EQ(first, 2) << char(code);

@@ -42,8 +42,9 @@ TEST(GreetingsText, EightPagesOfTwoLinesOf22GlyphsThenEndOfPass)
 TEST(GreetingsText, SourceFaultsNameTheLine)
 {
     std::string good;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         good += "|" + std::string(22, 'a') + "|\n";
+    }
     const struct {
         const char* what;
         std::string text;

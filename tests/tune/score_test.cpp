@@ -134,8 +134,9 @@ TEST(Radc, RefusesAModuleBeyondSixteenBitOffsets)
     radc::Cell full{true, 9, 3, 1, 0xC, 40};
     for (auto& p : song.patterns) {
         p.emplace();
-        for (auto& line : p->lines)
+        for (auto& line : p->lines) {
             line.fill(full);
+        }
     }
     EXPECT_THROW(radc::write_rad(song), std::length_error);
 }

@@ -32,8 +32,9 @@ std::set<int> parameters(const radc::EffectFigures& e)
 {
     std::set<int> s;
     for (int v = 0; v < 256; ++v) {
-        if (e.parameters[v])
+        if (e.parameters[v]) {
             s.insert(v);
+        }
     }
     return s;
 }
@@ -91,8 +92,9 @@ TEST(Tune, PatternLayout)
     const size_t bytes[6] = {1789, 1789, 1815, 1691, 1454, 1454};
     for (int p = 0; p < 32; ++p) {
         EXPECT_EQ(f.pattern_offsets[p], p < 6 ? offsets[p] : 0) << p;
-        if (p >= 6)
+        if (p >= 6) {
             continue;
+        }
         EXPECT_EQ(f.pattern_bytes[p], bytes[p]) << p;
         EXPECT_EQ(f.line_records[p], 64) << p;
         EXPECT_EQ(f.last_flag_line[p], 63) << p;
@@ -119,8 +121,9 @@ TEST(Tune, NoteRecords)
     EXPECT_EQ(f.channels_used, 0x1FF);
     std::set<int> referenced;
     for (int i = 0; i < 32; ++i) {
-        if (f.instrument_references[i])
+        if (f.instrument_references[i]) {
             referenced.insert(i);
+        }
     }
     EXPECT_EQ(referenced, (std::set<int>{1, 2, 3, 4, 5, 11, 12, 17}));
     EXPECT_EQ(f.instrument_references[4], 1);
@@ -150,8 +153,9 @@ TEST(Tune, Effects)
         const radc::EffectFigures& x = f.effects[e];
         bool listed = false;
         for (const auto& u : used) {
-            if (u.effect != e)
+            if (u.effect != e) {
                 continue;
+            }
             listed = true;
             ++checked;
             EXPECT_EQ(x.records, u.records) << e;
@@ -202,8 +206,9 @@ TEST(Tune, RadinfoAgrees)
     EXPECT_EQ(r.pattern_table, f.pattern_table);
     for (int p = 0; p < 32; ++p) {
         EXPECT_EQ(r.patterns[p].offset, f.pattern_offsets[p]) << p;
-        if (!f.pattern_offsets[p])
+        if (!f.pattern_offsets[p]) {
             continue;
+        }
         EXPECT_EQ(r.patterns[p].bytes, f.pattern_bytes[p]) << p;
         EXPECT_EQ(r.patterns[p].counts.line_records, f.line_records[p]) << p;
     }

@@ -21,8 +21,9 @@ struct Image {
     Image(int w, int h, uint8_t grey) : width(w), height(h), rgb(size_t(w) * h * 3, grey) {}
     void set(int x, int y, const uint8_t* c)
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             rgb[(size_t(y) * width + x) * 3 + i] = c[i];
+        }
     }
 };
 
@@ -35,8 +36,9 @@ std::vector<uint8_t> read(const std::string& path)
 bool write_png(const std::string& path, const Image& image)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!file) {
         return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -82,8 +84,9 @@ Image credits_screen(const std::vector<uint8_t>& font, const std::vector<uint8_t
     const uint8_t ink[3] = {170, 170, 170};
     int row = 10, column = 20;
     for (uint8_t c : message) {
-        if (c == '$')
+        if (c == '$') {
             break;
+        }
         if (c == '\n') {
             ++row;
         } else if (c == '\r') {

@@ -31,8 +31,9 @@ using Cell = bool[GLYPH_ROWS][8];
 void fill(Cell& cell, int x0, int x1, int y0, int y1, bool value)
 {
     for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x)
+        for (int x = x0; x <= x1; ++x) {
             cell[y][x] = value;
+        }
     }
 }
 
@@ -62,20 +63,24 @@ void draw_lines(const Arms& a, Cell& cell)
         fill(inner, CX, 7, CY, CY, true);
     }
     for (int y = 0; y < GLYPH_ROWS; ++y) {
-        for (int x = 0; x < 8; ++x)
+        for (int x = 0; x < 8; ++x) {
             cell[y][x] = band[y][x] && !inner[y][x];
+        }
     }
     // Single arms stop at the near line of a double crossing that runs on through the cell, and
     // go on to its far line where the double line ends there.
-    if (a.up == 1)
+    if (a.up == 1) {
         fill(cell, CX, CX, 0, h_double ? (h_through ? CY - 1 : CY + 1) : CY, true);
+    }
     if (a.down == 1) {
         fill(cell, CX, CX, h_double ? (h_through ? CY + 1 : CY - 1) : CY, GLYPH_ROWS - 1, true);
     }
-    if (a.left == 1)
+    if (a.left == 1) {
         fill(cell, 0, v_double ? (v_through ? CX - 1 : CX + 1) : CX, CY, CY, true);
-    if (a.right == 1)
+    }
+    if (a.right == 1) {
         fill(cell, v_double ? (v_through ? CX + 1 : CX - 1) : CX, 7, CY, CY, true);
+    }
 }
 
 void store(Font& font, uint8_t code, const Cell& cell)
@@ -83,8 +88,9 @@ void store(Font& font, uint8_t code, const Cell& cell)
     for (int y = 0; y < GLYPH_ROWS; ++y) {
         uint8_t bits = 0;
         for (int x = 0; x < 8; ++x) {
-            if (cell[y][x])
+            if (cell[y][x]) {
                 bits |= uint8_t(0x80 >> x);
+            }
         }
         font[code * GLYPH_ROWS + y] = bits;
     }
@@ -94,8 +100,9 @@ void store(Font& font, uint8_t code, const Cell& cell)
 
 void draw_box_graphics(Font& font, std::array<bool, GLYPH_COUNT>& defined)
 {
-    for (int code = 0xB0; code <= 0xDF; ++code)
+    for (int code = 0xB0; code <= 0xDF; ++code) {
         defined[code] = true;
+    }
     for (const Arms& arms : LINES) {
         Cell cell{};
         draw_lines(arms, cell);

@@ -55,8 +55,9 @@ struct Parser {
     {
         std::istringstream in(source.text);
         for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
+            if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
+            }
             lines.push_back(line);
         }
         while (at < lines.size()) {
@@ -81,8 +82,9 @@ struct Parser {
     {
         const int code = parse_code(word);
         if (code >= 0) {
-            if (build.defined[code])
+            if (build.defined[code]) {
                 fail(line, "glyph " + word + " drawn twice");
+            }
             build.defined[code] = true;
         } else if (!std::isalpha(uint8_t(word[0]))) {
             fail(line, "bad glyph code '" + word + "'");
@@ -97,12 +99,15 @@ struct Parser {
         std::string code;
         words >> code;
         Compose c{where(at), parse_code(code), {}};
-        if (c.code < 0)
+        if (c.code < 0) {
             fail(at, "bad glyph code '" + code + "'");
-        for (std::string part; words >> part;)
+        }
+        for (std::string part; words >> part;) {
             c.parts.push_back(part);
-        if (c.parts.empty())
+        }
+        if (c.parts.empty()) {
             fail(at, "compose names no parts");
+        }
         claim(at, code);
         build.composes.push_back(c);
     }
@@ -116,13 +121,15 @@ struct Parser {
             claim(header, word);
             names.push_back(word);
         }
-        if (names.empty())
+        if (names.empty()) {
             fail(header, "a header names no glyph");
+        }
         std::vector<Glyph> glyphs(names.size(), Glyph{});
         const size_t width = names.size() * 9 - 1;
         for (int row = 0; row < GLYPH_ROWS; ++row, ++at) {
-            if (at >= lines.size())
+            if (at >= lines.size()) {
                 fail(at, "the block ends before its 16th row");
+            }
             const std::string& line = lines[at];
             if (line.size() != width) {
                 fail(at, "a row must be " + std::to_string(width) + " characters wide");
@@ -130,10 +137,12 @@ struct Parser {
             for (size_t cell = 0; cell < names.size(); ++cell) {
                 for (int x = 0; x < 8; ++x) {
                     const char c = line[cell * 9 + x];
-                    if (c != '.' && c != '#')
+                    if (c != '.' && c != '#') {
                         fail(at, "pixels are '.' or '#'");
-                    if (c == '#')
+                    }
+                    if (c == '#') {
                         glyphs[cell][row] |= uint8_t(0x80 >> x);
+                    }
                 }
                 if (cell + 1 < names.size() && line[cell * 9 + 8] != ' ') {
                     fail(at, "cells are one space apart");
@@ -155,8 +164,9 @@ struct Parser {
 std::string read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         throw std::runtime_error(path + ": cannot read");
+    }
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -167,8 +177,9 @@ std::string read_file(const std::string& path)
 Font build_font(const std::vector<FontSource>& sources, bool bold)
 {
     Build build;
-    for (const FontSource& source : sources)
+    for (const FontSource& source : sources) {
         Parser{source, build}.run();
+    }
     for (const Compose& c : build.composes) {
         for (const std::string& part : c.parts) {
             const int code = parse_code(part);
@@ -186,24 +197,28 @@ Font build_font(const std::vector<FontSource>& sources, bool bold)
                 }
                 glyph = found->second;
             }
-            for (int row = 0; row < GLYPH_ROWS; ++row)
+            for (int row = 0; row < GLYPH_ROWS; ++row) {
                 build.font[c.code * GLYPH_ROWS + row] |= glyph[row];
+            }
         }
     }
     if (bold) {
         // Each pixel is doubled to the right, unless that would close a one-pixel gap.
-        for (uint8_t& row : build.font)
+        for (uint8_t& row : build.font) {
             row = uint8_t(row | (row >> 1 & ~(row << 1)));
+        }
     }
-    if (build.box_graphics)
+    if (build.box_graphics) {
         draw_box_graphics(build.font, build.defined);
+    }
     return build.font;
 }
 
 Font build_font_from_files(const std::vector<std::string>& paths, bool bold)
 {
     std::vector<FontSource> sources;
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
         sources.push_back({path, read_file(path)});
+    }
     return build_font(sources, bold);
 }

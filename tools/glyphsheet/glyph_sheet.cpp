@@ -34,16 +34,19 @@ void put_glyph(std::vector<uint8_t>& sheet, int code, const FT_Bitmap& bitmap, i
     const int cell_column = cell % SHEET_WIDTH;
     for (int y = 0; y < int(bitmap.rows); ++y) {
         const int row = top + y;
-        if (row < 0 || row > CELL_HEIGHT)
+        if (row < 0 || row > CELL_HEIGHT) {
             continue;
+        }
         for (int x = 0; x < int(bitmap.width); ++x) {
             const int column = left + x;
-            if (column < 0 || column >= CELL_WIDTH)
+            if (column < 0 || column >= CELL_WIDTH) {
                 continue;
+            }
             const int coverage = bitmap.buffer[y * bitmap.pitch + x];
             const size_t at = size_t(cell_row + row) * SHEET_WIDTH + cell_column + column;
-            if (coverage > 0 && at < sheet.size())
+            if (coverage > 0 && at < sheet.size()) {
                 sheet[at] = ink_index(coverage);
+            }
         }
     }
 }
@@ -63,8 +66,9 @@ void put_triangle(std::vector<uint8_t>& sheet)
                     inside += x >= x0 && x <= x1 && y >= ym - half && y <= ym + half;
                 }
             }
-            if (inside > 0)
+            if (inside > 0) {
                 sheet[cell + row * SHEET_WIDTH + column] = ink_index(inside * 255 / 64);
+            }
         }
     }
 }
@@ -79,8 +83,9 @@ bool sheet_cell_blank(int code)
 std::vector<uint8_t> build_glyph_sheet(const std::string& font_path)
 {
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    if (FT_Init_FreeType(&library) != 0) {
         throw std::runtime_error("FreeType does not start");
+    }
     FT_Face face = nullptr;
     if (FT_New_Face(library, font_path.c_str(), 0, &face) != 0) {
         FT_Done_FreeType(library);
@@ -88,11 +93,13 @@ std::vector<uint8_t> build_glyph_sheet(const std::string& font_path)
     }
     std::vector<uint8_t> sheet(SHEET_BYTES, SHEET_BACKGROUND);
     std::string fault;
-    if (FT_Set_Pixel_Sizes(face, EM_COLUMNS, EM_ROWS) != 0)
+    if (FT_Set_Pixel_Sizes(face, EM_COLUMNS, EM_ROWS) != 0) {
         fault = "size not available";
+    }
     for (int code = 0x21; code < 0x7F && fault.empty(); ++code) {
-        if (sheet_cell_blank(code))
+        if (sheet_cell_blank(code)) {
             continue;
+        }
         // Light hinting snaps heights to whole rows and leaves widths as drawn.
         if (FT_Load_Char(face, code, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0) {
             fault = "no glyph for code " + std::to_string(code);
@@ -111,8 +118,9 @@ std::vector<uint8_t> build_glyph_sheet(const std::string& font_path)
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    if (!fault.empty())
+    if (!fault.empty()) {
         throw std::runtime_error(font_path + ": " + fault);
+    }
     put_triangle(sheet);
     return sheet;
 }

@@ -5,8 +5,9 @@
 
 bool greetings_glyph_allowed(uint8_t code)
 {
-    if (code < 0x20 || code >= 0x7F)
+    if (code < 0x20 || code >= 0x7F) {
         return false;
+    }
     return code != '#' && code != '%' && code != '&' && code != '@';
 }
 
@@ -17,10 +18,12 @@ std::vector<uint8_t> build_greetings(const std::string& source_name, const std::
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
-        if (line.empty() || line[0] == ';')
+        }
+        if (line.empty() || line[0] == ';') {
             continue;
+        }
         const auto fail = [&](const std::string& what) {
             throw std::runtime_error(source_name + ":" + std::to_string(number) + ": " + what);
         };

@@ -25,8 +25,9 @@ struct Canvas {
     void rect(int x0, int y0, int x1, int y1, uint8_t colour)  // inclusive corners
     {
         for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x)
+            for (int x = x0; x <= x1; ++x) {
                 set(x, y, colour);
+            }
         }
     }
     // Paints every pixel of the box whose centre `inside` accepts, in the colour `shade` gives.
@@ -36,8 +37,9 @@ struct Canvas {
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const Point p{x + 0.5, y + 0.5};
-                if (inside(p))
+                if (inside(p)) {
                     set(x, y, shade(x, y));
+                }
             }
         }
     }

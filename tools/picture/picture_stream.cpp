@@ -69,8 +69,9 @@ std::vector<uint8_t> encode_picture(const Pixels& pixels, const Palette8& palett
     out.push_back(END_MARK);
     out.insert(out.end(), palette.begin(), palette.end());
     f.block_bytes = out.size();
-    if (figures)
+    if (figures) {
         *figures = f;
+    }
     return out;
 }
 
@@ -85,22 +86,26 @@ bool decode_picture(const std::vector<uint8_t>& stream, DecodedPicture& out)
         if (b == END_MARK && at < stream.size() && stream[at] == END_MARK) {
             out.marker_at = at - 1;
             ++at;
-            if (stream.size() - at < out.palette.size())
+            if (stream.size() - at < out.palette.size()) {
                 return false;
+            }
             std::copy(stream.begin() + long(at), stream.begin() + long(at + 768),
                       out.palette.begin());
             return true;
         }
-        if (b == RUN_CODE)
+        if (b == RUN_CODE) {
             return false;
+        }
         if (b > RUN_CODE) {
-            if (at == stream.size())
+            if (at == stream.size()) {
                 return false;
+            }
             count = b & 0x3F;
             value = stream[at++];
         }
-        if (out.pixels.size() + size_t(count) > size_t(PICTURE_PIXELS))
+        if (out.pixels.size() + size_t(count) > size_t(PICTURE_PIXELS)) {
             return false;
+        }
         out.pixels.insert(out.pixels.end(), size_t(count), value);
     }
     return false;

@@ -45,8 +45,9 @@ struct Stop {
 
 Rgb blend(const std::vector<Stop>& stops, double t)
 {
-    if (t <= stops.front().at)
+    if (t <= stops.front().at) {
         return stops.front().rgb;
+    }
     for (size_t i = 1; i < stops.size(); ++i) {
         if (t <= stops[i].at) {
             const double u = (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at);
@@ -69,8 +70,9 @@ struct PaletteBuilder {
     }
     void ramp(int first, int steps, const std::vector<Stop>& stops)
     {
-        for (int i = 0; i < steps; ++i)
+        for (int i = 0; i < steps; ++i) {
             set(first + i, blend(stops, steps == 1 ? 0 : double(i) / (steps - 1)));
+        }
     }
 };
 
@@ -160,11 +162,13 @@ void draw_stars(Canvas& c)
     Lcg rng{1994};
     for (int i = 0; i < 170; ++i) {
         const int x = rng.next(PICTURE_WIDTH), y = rng.next(200);
-        if (c.at(x, y) >= SKY_FIRST + 12)
-            continue;                               // none low in the glow
+        if (c.at(x, y) >= SKY_FIRST + 12) {
+            continue;  // none low in the glow
+        }
         c.set(x, y, i % 3 == 0 ? STAR_DIM : STAR);  // one in three fainter
-        if (i % 17 == 0)
+        if (i % 17 == 0) {
             c.set(x + 1, y, STAR);  // a bright pair
+        }
     }
     // A few sparkles: a cross of dim arms round a bright centre.
     constexpr Point SPARKLES[] = {{58, 40},   {372, 150}, {602, 30},
@@ -188,16 +192,18 @@ void draw_sun(Canvas& c)
     c.paint(
         int(SUN_CENTRE.x - SUN_RADIUS), top, int(SUN_CENTRE.x + SUN_RADIUS), HORIZON - 1,
         [](Point p) {
-            if (std::hypot(p.x - SUN_CENTRE.x, p.y - SUN_CENTRE.y) > SUN_RADIUS)
+            if (std::hypot(p.x - SUN_CENTRE.x, p.y - SUN_CENTRE.y) > SUN_RADIUS) {
                 return false;
+            }
             // Slits across the lower half, wider as they near the horizon.
             const int y = int(p.y);
-            if (y < 222)
+            if (y < 222) {
                 return true;
+            }
             const int k = (y - 222) / 12;
             return (y - 222) % 12 >= 1 + k;
         },
-        [top](int, int y) {
+        [](int, int y) {
             return uint8_t(SUN_FIRST +
                            std::min(SUN_STEPS - 1, (y - top) * SUN_STEPS / int(SUN_RADIUS * 1.08)));
         });
@@ -237,8 +243,9 @@ void draw_hills(Canvas& c, const std::vector<Point>& points, uint8_t body, uint8
 {
     for (int x = 0; x < PICTURE_WIDTH; ++x) {
         const int top = int(std::lround(ridge(points, x + 0.5)));
-        for (int y = top; y < HORIZON; ++y)
+        for (int y = top; y < HORIZON; ++y) {
             c.set(x, y, y < top + 2 ? rim : body);
+        }
     }
 }
 
@@ -270,16 +277,18 @@ void draw_floor(Canvas& c)
             cross = cross || below == row || (z <= 8 && below == row + 1);
         }
         c.rect(0, y, PICTURE_WIDTH - 1, y, cross ? line : base);
-        if (cross || below < 6)
+        if (cross || below < 6) {
             continue;
+        }
         // Each line covers the columns it crosses within the row, so it stays unbroken.
         const int width = below / 70;
         for (int k = -16; k <= 16; ++k) {
             const double x0 = 320 + k * SPREAD * below, x1 = 320 + k * SPREAD * (below + 1);
             const int from = int(std::floor(std::min(x0, x1))) - width / 2;
             const int to = std::max(int(std::floor(std::max(x0, x1))) - 1, from) + width;
-            for (int x = from; x <= to; ++x)
+            for (int x = from; x <= to; ++x) {
                 c.set(x, y, line);
+            }
         }
     }
 }
@@ -344,8 +353,9 @@ void draw_palm(Canvas& c)
         {{100, 146}, {124, 130}, 9}, {{132, 160}, {172, 204}, 10}, {{126, 184}, {146, 250}, 9},
         {{60, 196}, {22, 254}, 9},   {{92, 196}, {96, 256}, 8},
     };
-    for (const Frond& f : FRONDS)
+    for (const Frond& f : FRONDS) {
         draw_frond(c, CROWN, f.control, f.tip, f.width * 1.6, PALM);
+    }
     // Rings on the trunk, lighter where the sunset catches its right side.
     for (int i = 1; i < 20; ++i) {
         const Point p = bezier(BASE, BEND, CROWN, i / 20.0);
@@ -406,8 +416,9 @@ void draw_logo(Canvas& c)
     }
     const auto near = [&](Point p, double r) {
         for (const auto& s : segments) {
-            if (distance_to_segment(p, s.first, s.second) <= r)
+            if (distance_to_segment(p, s.first, s.second) <= r) {
                 return true;
+            }
         }
         return false;
     };

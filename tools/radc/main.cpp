@@ -18,8 +18,9 @@ namespace {
 std::vector<uint8_t> read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         throw std::runtime_error("cannot read " + path);
+    }
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -45,8 +46,9 @@ int main(int argc, char** argv)
             std::ofstream out(args[2], std::ios::binary);
             out.write(reinterpret_cast<const char*>(module.data()),
                       static_cast<std::streamsize>(module.size()));
-            if (!out.flush())
+            if (!out.flush()) {
                 throw std::runtime_error("cannot write " + args[2]);
+            }
         } else {
             return usage();
         }

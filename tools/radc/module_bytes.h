@@ -13,8 +13,9 @@ struct Bytes {
     const std::vector<uint8_t>& m;
     uint8_t at(size_t i) const
     {
-        if (i >= m.size())
+        if (i >= m.size()) {
             throw std::runtime_error("offset " + std::to_string(i) + " is outside the module");
+        }
         return m[i];
     }
     uint16_t word(size_t i) const { return static_cast<uint16_t>(at(i) | at(i + 1) << 8); }

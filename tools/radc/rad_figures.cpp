@@ -20,8 +20,9 @@ void count_record(Figures& f, const NotePlace& r)
         ++f.effect_only;
     } else {
         f.notes_used |= static_cast<uint16_t>(1 << note);
-        if (note >= 1 && note <= 12)
+        if (note >= 1 && note <= 12) {
             f.octaves_used |= static_cast<uint16_t>(1 << ((r.note_byte >> 4) & 7));
+        }
         if (instrument) {
             ++f.note_and_instrument;
         } else if (note == 15) {
@@ -33,17 +34,20 @@ void count_record(Figures& f, const NotePlace& r)
     if (instrument) {
         ++f.instrument_references[instrument];
         bool defined = false;
-        for (const auto& e : f.instruments)
+        for (const auto& e : f.instruments) {
             defined |= e.number == instrument;
-        if (!defined)
+        }
+        if (!defined) {
             f.undefined_instrument_references.push_back(r);
+        }
     }
     if (effect) {
         EffectFigures& e = f.effects[effect];
         ++e.records;
         e.parameters.set(r.parameter);
-        if (r.note_byte)
+        if (r.note_byte) {
             ++e.with_note;
+        }
     }
 }
 
@@ -55,10 +59,12 @@ void walk_patterns(const Bytes& b, Figures& f)
     for (int p = 0; p < 32; ++p) {
         f.last_flag_line[p] = -1;
         size_t i = f.pattern_offsets[p];
-        if (i == 0)
+        if (i == 0) {
             continue;
-        if (i != expected_start)
+        }
+        if (i != expected_start) {
             f.patterns_back_to_back = false;
+        }
         const size_t start = i;
         int speed_channel = -2;
         int previous_line = -1;
@@ -66,12 +72,14 @@ void walk_patterns(const Bytes& b, Figures& f)
             uint8_t line_byte = b.at(i++);
             int line = line_byte & 0x7F;
             last_line = line_byte & 0x80;
-            if (line <= previous_line || line > 63)
+            if (line <= previous_line || line > 63) {
                 f.lines_ascending = false;
+            }
             previous_line = line;
             ++f.line_records[p];
-            if (last_line)
+            if (last_line) {
                 f.last_flag_line[p] = line;
+            }
             int records = 0;
             int speed_records = 0;
             for (bool last_note = false; !last_note;) {
@@ -92,8 +100,9 @@ void walk_patterns(const Bytes& b, Figures& f)
                 if (effect == 0x0F) {
                     ++speed_records;
                     speed_channel = speed_channel == -2 || speed_channel == channel ? channel : -1;
-                    if (parameter != ((line & 1) ? 4 : 3))
+                    if (parameter != ((line & 1) ? 4 : 3)) {
                         f.swing = false;
+                    }
                 }
             }
             if (speed_records != 1) {
@@ -101,20 +110,24 @@ void walk_patterns(const Bytes& b, Figures& f)
                 speed_channel = -1;
             }
             f.note_records += records;
-            if (records < f.min_records_per_line)
+            if (records < f.min_records_per_line) {
                 f.min_records_per_line = records;
-            if (records > f.max_records_per_line)
+            }
+            if (records > f.max_records_per_line) {
                 f.max_records_per_line = records;
+            }
         }
         f.speed_channel[p] = speed_channel < 0 ? -1 : speed_channel;
         f.pattern_bytes[p] = i - start;
         expected_start = i;
         end = i;
     }
-    if (end != b.m.size())
+    if (end != b.m.size()) {
         f.patterns_back_to_back = false;
-    if (f.note_records == 0)
+    }
+    if (f.note_records == 0) {
         f.min_records_per_line = 0;
+    }
 }
 
 }  // namespace
@@ -124,32 +137,37 @@ Figures module_figures(const std::vector<uint8_t>& module)
     Bytes b{module};
     Figures f;
     f.size = module.size();
-    if (b.word(0) != 0x4152 || b.word(2) != 0x2044)
+    if (b.word(0) != 0x4152 || b.word(2) != 0x2044) {
         throw std::runtime_error("no \"RAD \" signature");
+    }
     f.version = b.at(16);
     f.flags = b.at(17);
     size_t p = 18;
     if (f.flags & 0x80) {
-        while (b.at(p) != 0)
+        while (b.at(p) != 0) {
             ++p;
+        }
         f.description_bytes = p - 18;
         ++p;
     }
     f.instrument_list = p;
     for (uint8_t n; (n = b.at(p)) != 0; p += 12) {
         Figures::InstrumentEntry e{n, p + 1, {}};
-        for (int i = 0; i < 11; ++i)
+        for (int i = 0; i < 11; ++i) {
             e.registers[i] = b.at(p + 1 + i);
+        }
         f.instruments.push_back(e);
     }
     f.instrument_list_end = p++;
     f.order_count_offset = p;
     size_t count = b.at(p++);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         f.order.push_back(b.at(p + i));
+    }
     f.pattern_table = p + count;
-    for (int k = 0; k < 32; ++k)
+    for (int k = 0; k < 32; ++k) {
         f.pattern_offsets[k] = b.word(f.pattern_table + 2 * k);
+    }
     walk_patterns(b, f);
     play_passes(module, f);
     return f;
@@ -165,8 +183,9 @@ std::string figures_report(const Figures& f)
     auto bits = [](unsigned mask) {
         std::string s;
         for (int i = 0; i < 32; ++i) {
-            if (mask >> i & 1)
+            if (mask >> i & 1) {
                 s += (s.empty() ? "" : " ") + std::to_string(i);
+            }
         }
         return s;
     };
@@ -174,15 +193,18 @@ std::string figures_report(const Figures& f)
       << int(f.flags) << std::dec << ", speed " << (f.flags & 0x1F) << "\n";
     o << "description " << f.description_bytes << " bytes, instrument list at " << f.instrument_list
       << "-" << f.instrument_list_end << "\n";
-    for (const auto& e : f.instruments)
+    for (const auto& e : f.instruments) {
         o << "  instrument " << e.number << " at " << e.offset << "\n";
+    }
     o << "order count at " << f.order_count_offset << ":";
-    for (uint8_t e : f.order)
+    for (uint8_t e : f.order) {
         o << " " << int(e);
+    }
     o << "\npattern table at " << f.pattern_table << "\n";
     for (int k = 0; k < 32; ++k) {
-        if (!f.pattern_offsets[k])
+        if (!f.pattern_offsets[k]) {
             continue;
+        }
         o << "  pattern " << k << " at " << f.pattern_offsets[k] << ", " << f.pattern_bytes[k]
           << " bytes, " << f.line_records[k] << " lines, last flag on line " << f.last_flag_line[k]
           << ", speed on channel " << f.speed_channel[k] << "\n";
@@ -197,8 +219,9 @@ std::string figures_report(const Figures& f)
     o << "notes " << bits(f.notes_used) << "; octaves " << bits(f.octaves_used) << "; channels "
       << bits(f.channels_used) << "\ninstruments referenced:";
     for (int i = 1; i < 32; ++i) {
-        if (f.instrument_references[i])
+        if (f.instrument_references[i]) {
             o << " " << i << "x" << f.instrument_references[i];
+        }
     }
     o << "\n";
     for (const NotePlace& u : f.undefined_instrument_references) {
@@ -207,13 +230,15 @@ std::string figures_report(const Figures& f)
     }
     for (int e = 1; e < 16; ++e) {
         const EffectFigures& x = f.effects[e];
-        if (!x.records)
+        if (!x.records) {
             continue;
+        }
         o << "effect " << std::hex << std::uppercase << e << std::dec << ": " << x.records << " ("
           << x.with_note << " with a note), parameters";
         for (int v = 0; v < 256; ++v) {
-            if (x.parameters[v])
+            if (x.parameters[v]) {
                 o << " " << v;
+            }
         }
         o << "\n";
     }

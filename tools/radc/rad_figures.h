@@ -32,10 +32,12 @@ struct PitchRange {
     int high = -1;
     void add(int p)
     {
-        if (p < low)
+        if (p < low) {
             low = p;
-        if (p > high)
+        }
+        if (p > high) {
             high = p;
+        }
     }
 };
 

@@ -50,11 +50,13 @@ struct Player {
                 line_ptr = f.pattern_offsets[e & 31];
                 return line_ptr != 0;
             }
-            if (hops > f.order.size())
+            if (hops > f.order.size()) {
                 throw std::runtime_error("the order list jumps in a circle");
+            }
             pos = e & 0x7F;
-            if (pos >= f.order.size())
+            if (pos >= f.order.size()) {
                 throw std::runtime_error("a jump leaves the order list");
+            }
         }
     }
     // Returns the pattern break line, or -1.
@@ -69,8 +71,9 @@ struct Player {
                     c.tone_target = static_cast<uint16_t>(octave * 344 + NOTE_FNUMS[note] - 342);
                     f.tone_target.add(c.tone_target);
                     c.tone_active = true;
-                    if (parameter)
+                    if (parameter) {
                         c.tone_speed = parameter;
+                    }
                 }
                 return -1;
             }
@@ -89,8 +92,9 @@ struct Player {
                 c.porta_step = static_cast<int8_t>(-parameter);
                 break;
             case 3:
-                if (parameter)
+                if (parameter) {
                     c.tone_speed = parameter;
+                }
                 c.tone_active = true;
                 break;
             case 5:
@@ -109,23 +113,27 @@ struct Player {
     void update_effects()
     {
         for (Channel& c : ch) {
-            if (c.porta_step)
+            if (c.porta_step) {
                 set_pitch(c, static_cast<uint16_t>(get_pitch(c) + c.porta_step));
+            }
             if (c.tone_active) {
                 uint16_t step = static_cast<uint16_t>(static_cast<int8_t>(c.tone_speed));
                 uint16_t p = get_pitch(c);
                 uint16_t t = c.tone_target;
                 if (p < t) {
                     p = static_cast<uint16_t>(p + step);
-                    if (p >= t)
+                    if (p >= t) {
                         p = t;
+                    }
                 } else if (p > t) {
                     p = static_cast<uint16_t>(p - step);
-                    if (p <= t)
+                    if (p <= t) {
                         p = t;
+                    }
                 }
-                if (p == t)
+                if (p == t) {
                     c.tone_active = false;
+                }
                 set_pitch(c, p);
             }
         }
@@ -150,15 +158,17 @@ struct Player {
                 uint8_t command = b.at(i + 2);
                 uint8_t parameter = (command & 0x0F) ? b.at(i + 3) : 0;
                 int channel = channel_byte & 0x0F;
-                if (channel > 8)
+                if (channel > 8) {
                     throw std::runtime_error("a note record names channel " +
                                              std::to_string(channel));
+                }
                 brk = play_note(ch[channel], b.at(i + 1), command, parameter);
                 last = channel_byte & 0x80;
                 i += record_size(b, i);
             }
-            if (brk < 0)
+            if (brk < 0) {
                 line_ptr = (b.at(line_ptr) & 0x80) ? 0 : static_cast<uint16_t>(i);
+            }
         }
         if (brk >= 0) {
             countdown = speed;
@@ -166,15 +176,17 @@ struct Player {
             if (next_order()) {
                 for (;;) {
                     uint8_t lb = b.at(line_ptr);
-                    if ((lb & 0x7F) >= line)
+                    if ((lb & 0x7F) >= line) {
                         break;
+                    }
                     if (lb & 0x80) {
                         line_ptr = 0;
                         break;
                     }
                     size_t i = line_ptr + 1u;
-                    for (bool last = false; !last; i += record_size(b, i))
+                    for (bool last = false; !last; i += record_size(b, i)) {
                         last = b.at(i) & 0x80;
+                    }
                     line_ptr = static_cast<uint16_t>(i);
                 }
             }
@@ -195,8 +207,9 @@ struct Player {
 void play_passes(const std::vector<uint8_t>& module, Figures& f)
 {
     Bytes b{module};
-    if (f.order.empty())
+    if (f.order.empty()) {
         return;
+    }
     Player player{b, f};
     player.speed = f.flags & 0x1F;
     player.line_ptr = f.pattern_offsets[f.order[0] & 31];
@@ -205,10 +218,12 @@ void play_passes(const std::vector<uint8_t>& module, Figures& f)
     int passes = 0;
     for (long t = 0; t < TICK_LIMIT; ++t) {
         bool at_top = player.order_pos == 0 && player.line == 0 && player.countdown == 0;
-        if (at_top && t > 0 && ++passes == 1)
+        if (at_top && t > 0 && ++passes == 1) {
             f.ticks_per_pass = t;
-        if (passes == 2)
+        }
+        if (passes == 2) {
             return;
+        }
         player.tick();
     }
     throw std::runtime_error("the song does not come round to its start");

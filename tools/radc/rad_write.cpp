@@ -30,8 +30,9 @@ void put_note(std::vector<uint8_t>& out, const Cell& c, int channel, bool last)
     }
     out.push_back(note_byte);
     out.push_back(static_cast<uint8_t>((c.instrument & 0x0F) << 4 | (c.effect & 0x0F)));
-    if (c.effect != 0)
+    if (c.effect != 0) {
         out.push_back(c.parameter);
+    }
 }
 
 void put_pattern(std::vector<uint8_t>& out, const Pattern& p)
@@ -39,23 +40,27 @@ void put_pattern(std::vector<uint8_t>& out, const Pattern& p)
     int last_line = -1;
     for (int line = 0; line < LINES; ++line) {
         for (const Cell& c : p.lines[line]) {
-            if (c.present)
+            if (c.present) {
                 last_line = line;
+            }
         }
     }
     for (int line = 0; line <= last_line; ++line) {
         const auto& cells = p.lines[line];
         int last_channel = -1;
         for (int ch = 0; ch < CHANNELS; ++ch) {
-            if (cells[ch].present)
+            if (cells[ch].present) {
                 last_channel = ch;
+            }
         }
-        if (last_channel < 0)
+        if (last_channel < 0) {
             continue;
+        }
         out.push_back(static_cast<uint8_t>(line | (line == last_line ? LAST : 0)));
         for (int ch = 0; ch <= last_channel; ++ch) {
-            if (cells[ch].present)
+            if (cells[ch].present) {
                 put_note(out, cells[ch], ch, ch == last_channel);
+            }
         }
     }
 }
@@ -82,13 +87,15 @@ std::vector<uint8_t> write_rad(const Song& song)
     const size_t table = out.size();
     out.resize(table + 2 * PATTERNS, 0);
     for (int n = 0; n < PATTERNS; ++n) {
-        if (!song.patterns[n])
+        if (!song.patterns[n]) {
             continue;
+        }
         const size_t start = out.size();
         put_pattern(out, *song.patterns[n]);
         // A pattern without records stays empty: offset 0 plays as 64 silent lines.
-        if (out.size() != start)
+        if (out.size() != start) {
             put_word(out, table + 2 * n, start);
+        }
     }
     if (out.size() > 65536) {
         throw std::length_error("the module would be " + std::to_string(out.size()) +

@@ -23,8 +23,9 @@ std::string strip_comment(const std::string& text)
 {
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"')
+        if (text[i] == '"') {
             quoted = !quoted;
+        }
         if (!quoted && text[i] == '#' &&
             (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1])))) {
             return text.substr(0, i);
@@ -37,26 +38,30 @@ std::vector<std::string> words(const std::string& text)
 {
     std::istringstream in(text);
     std::vector<std::string> out;
-    for (std::string w; in >> w;)
+    for (std::string w; in >> w;) {
         out.push_back(w);
+    }
     return out;
 }
 
 bool all_digits(const std::string& s)
 {
-    if (s.empty())
+    if (s.empty()) {
         return false;
+    }
     for (char c : s) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
             return false;
+        }
     }
     return true;
 }
 
 int number(const Reader& r, const std::string& word, int low, int high, const std::string& what)
 {
-    if (!all_digits(word) || word.size() > 3)
+    if (!all_digits(word) || word.size() > 3) {
         r.fail(what + " '" + word + "' is not a number");
+    }
     int value = std::stoi(word);
     if (value < low || value > high) {
         r.fail(what + " " + word + " is outside " + std::to_string(low) + "-" +
@@ -67,12 +72,15 @@ int number(const Reader& r, const std::string& word, int low, int high, const st
 
 int hex_digit(char c)
 {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (c >= 'A' && c <= 'F')
+    }
+    if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
+    }
     return -1;
 }
 
@@ -82,8 +90,9 @@ int note_number(const std::string& name)
     static const char* const NAMES[] = {"C#", "D-", "D#", "E-", "F-", "F#",
                                         "G-", "G#", "A-", "A#", "B-", "C-"};
     for (int n = 0; n < 12; ++n) {
-        if (name == NAMES[n])
+        if (name == NAMES[n]) {
             return n + 1;
+        }
     }
     return 0;
 }
@@ -92,25 +101,29 @@ Cell parse_cell(const Reader& r, const std::string& text, int channel)
 {
     const std::string where = "channel " + std::to_string(channel) + ": ";
     std::vector<std::string> w = words(text);
-    if (w.size() != 3)
+    if (w.size() != 3) {
         r.fail(where + "a cell is note, instrument and effect, got '" + text + "'");
+    }
     Cell cell;
     const std::string& note = w[0];
     if (note == "OFF") {
         cell.note = KEY_OFF;
     } else if (note != "...") {
         int n = note.size() == 3 ? note_number(note.substr(0, 2)) : 0;
-        if (n == 0 || note[2] < '0' || note[2] > '7')
+        if (n == 0 || note[2] < '0' || note[2] > '7') {
             r.fail(where + "'" + note + "' is not a note");
+        }
         cell.note = static_cast<uint8_t>(n);
         cell.octave = static_cast<uint8_t>(note[2] - '0');
     }
     if (w[1] != "..") {
-        if (w[1].size() != 2)
+        if (w[1].size() != 2) {
             r.fail(where + "instrument '" + w[1] + "' is not two digits");
+        }
         cell.instrument = static_cast<uint8_t>(number(r, w[1], 1, 31, where + "instrument"));
-        if (cell.note == 0)
+        if (cell.note == 0) {
             r.fail(where + "instrument " + w[1] + " without a note is never loaded");
+        }
     }
     const std::string& effect = w[2];
     if (effect != "...") {
@@ -118,8 +131,9 @@ Cell parse_cell(const Reader& r, const std::string& text, int channel)
         if (e < 0 || !all_digits(effect.substr(1))) {
             r.fail(where + "effect '" + effect + "' is not a hex digit and two decimal digits");
         }
-        if (e == 0)
+        if (e == 0) {
             r.fail(where + "effect 0 has no parameter; write ...");
+        }
         cell.effect = static_cast<uint8_t>(e);
         cell.parameter = static_cast<uint8_t>(std::stoi(effect.substr(1)));
     }
@@ -131,8 +145,9 @@ void parse_row(const Reader& r, const std::string& text, Pattern& pattern, int& 
 {
     size_t split = text.find_first_of(" \t");
     std::string number_word = text.substr(0, split);
-    if (number_word.size() != 2)
+    if (number_word.size() != 2) {
         r.fail("a pattern line starts with its number 00-63");
+    }
     int line = number(r, number_word, 0, LINES - 1, "line");
     if (line <= last_line) {
         r.fail("line " + number_word + " comes after line " + std::to_string(last_line));
@@ -144,12 +159,14 @@ void parse_row(const Reader& r, const std::string& text, Pattern& pattern, int& 
         size_t bar = rest.find('|', start);
         cells.push_back(
             rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
+        if (bar == std::string::npos) {
             break;
+        }
         start = bar + 1;
     }
-    if (cells.size() > CHANNELS)
+    if (cells.size() > CHANNELS) {
         r.fail("more than 9 channels");
+    }
     for (size_t ch = 0; ch < cells.size(); ++ch) {
         pattern.lines[line][ch] = parse_cell(r, cells[ch], static_cast<int>(ch));
     }
@@ -167,20 +184,25 @@ uint8_t order_entry(const Reader& r, const std::string& word)
 // pattern, or the player would step through the order list for ever.
 void check_order(const Reader& r, const std::vector<uint8_t>& order)
 {
-    if (order.empty())
+    if (order.empty()) {
         r.fail("the order list is empty");
-    if (order.size() > 255)
+    }
+    if (order.size() > 255) {
         r.fail("more than 255 order entries");
-    if (order[0] & 0x80)
+    }
+    if (order[0] & 0x80) {
         r.fail("order entry 0 must be a pattern, not a jump");
+    }
     for (size_t start = 0; start < order.size(); ++start) {
         size_t pos = start;
         for (size_t steps = 0; order[pos] & 0x80; ++steps) {
             pos = order[pos] & 0x7F;
-            if (pos >= order.size())
+            if (pos >= order.size()) {
                 r.fail("a jump goes past the end of the order list");
-            if (steps > order.size())
+            }
+            if (steps > order.size()) {
                 r.fail("jumps in the order list lead only to jumps");
+            }
         }
     }
 }
@@ -199,49 +221,58 @@ Song parse_score(const std::string& text, const std::string& name)
         ++r.line;
         std::string body = strip_comment(raw);
         std::vector<std::string> w = words(body);
-        if (w.empty())
+        if (w.empty()) {
             continue;
+        }
         const std::string& key = w[0];
         if (std::isdigit(static_cast<unsigned char>(key[0]))) {
-            if (!pattern)
+            if (!pattern) {
                 r.fail("a pattern line before any 'pattern'");
+            }
             size_t first = body.find_first_not_of(" \t");
             parse_row(r, body.substr(first), *pattern, last_line);
         } else if (key == "pattern") {
-            if (w.size() != 2)
+            if (w.size() != 2) {
                 r.fail("write: pattern N");
+            }
             int n = number(r, w[1], 0, PATTERNS - 1, "pattern");
-            if (song.patterns[n])
+            if (song.patterns[n]) {
                 r.fail("pattern " + w[1] + " is written twice");
+            }
             song.patterns[n].emplace();
             pattern = &*song.patterns[n];
             last_line = -1;
         } else if (key == "description") {
             size_t open = body.find('"');
             size_t close = body.rfind('"');
-            if (open == std::string::npos || close == open)
+            if (open == std::string::npos || close == open) {
                 r.fail("write: description \"text\"");
+            }
             if (body.find_first_not_of(" \t", close + 1) != std::string::npos) {
                 r.fail("text after the description");
             }
             std::string d = body.substr(open + 1, close - open - 1);
             for (char c : d) {
-                if (c < 0x20 || c > 0x7E || c == '"')
+                if (c < 0x20 || c > 0x7E || c == '"') {
                     r.fail("the description holds plain text only");
+                }
             }
             song.description = d;
         } else if (key == "speed") {
-            if (w.size() != 2)
+            if (w.size() != 2) {
                 r.fail("write: speed N");
+            }
             song.speed = static_cast<uint8_t>(number(r, w[1], 0, 31, "speed"));
         } else if (key == "instrument") {
-            if (w.size() != 2 + INSTRUMENT_BYTES)
+            if (w.size() != 2 + INSTRUMENT_BYTES) {
                 r.fail("write: instrument N and 11 hex bytes");
+            }
             Instrument inst;
             inst.number = static_cast<uint8_t>(number(r, w[1], 1, 31, "instrument"));
             for (const Instrument& other : song.instruments) {
-                if (other.number == inst.number)
+                if (other.number == inst.number) {
                     r.fail("instrument " + w[1] + " is defined twice");
+                }
             }
             for (int i = 0; i < INSTRUMENT_BYTES; ++i) {
                 const std::string& b = w[2 + i];
@@ -252,18 +283,21 @@ Song parse_score(const std::string& text, const std::string& name)
             }
             song.instruments.push_back(inst);
         } else if (key == "order") {
-            if (order_line)
+            if (order_line) {
                 r.fail("a second order list");
+            }
             order_line = r.line;
-            for (size_t i = 1; i < w.size(); ++i)
+            for (size_t i = 1; i < w.size(); ++i) {
                 song.order.push_back(order_entry(r, w[i]));
+            }
             check_order(r, song.order);
         } else {
             r.fail("'" + key + "' is not a score word");
         }
     }
-    if (!order_line)
+    if (!order_line) {
         r.fail("the score has no order list");
+    }
     return song;
 }
 

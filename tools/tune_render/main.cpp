@@ -29,12 +29,15 @@ void take_opl_writes(std::vector<Opl2Write>& log, uint8_t& address)
 {
     host::Machine& m = host::machine();
     for (const host::TraceEntry& e : m.trace) {
-        if (e.event != host::Event::PortOut8)
+        if (e.event != host::Event::PortOut8) {
             continue;
-        if (e.port == OPL_ADDRESS_PORT)
+        }
+        if (e.port == OPL_ADDRESS_PORT) {
             address = static_cast<uint8_t>(e.value);
-        if (e.port == OPL_DATA_PORT)
+        }
+        if (e.port == OPL_DATA_PORT) {
             log.push_back({e.clock, address, static_cast<uint8_t>(e.value)});
+        }
     }
     m.trace.clear();
 }
@@ -71,8 +74,9 @@ int main(int argc, char** argv)
     const long ticks = pass_ticks + static_cast<long>(tail_seconds * MUSIC_TICK_HZ);
     for (long t = 0; t < ticks; ++t) {
         host::Machine& m = host::machine();
-        if (m.clock < t * tick_clocks)
+        if (m.clock < t * tick_clocks) {
             m.clock = t * tick_clocks;
+        }
         player_tick();
         take_opl_writes(log, address);
     }
