@@ -2,9 +2,11 @@
 // each then put through the comparison of the two.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/host/chip_log.h"
 #include "tools/dro/dro.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -13,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dro::Capture dosbox;
     std::string error;
     dro::read_dro(file, dosbox, error);
-    std::vector<dro::ChipWrite> log;
-    if (dro::read_chip_log(std::string(file.begin(), file.end()), log, error)) {
+    std::vector<Opl2Write> log;
+    std::istringstream text(std::string(file.begin(), file.end()));
+    if (host::read_chip_log(text, log, error)) {
         dro::compare(dosbox, dro::capture_chip_log(log), 3);
     }
     return 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/radinfo/chip_log_text.h"
+#include "platform/host/chip_log.h"
 #include "tools/radinfo/module_figures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -23,9 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         radinfo::describe(figures);
     }
     std::istringstream text(std::string(file.begin(), file.end()));
-    int bad_line = 0;
-    for (const radinfo::ChipLogEntry& entry : radinfo::read_chip_log(text, &bad_line)) {
-        radinfo::chip_log_line(entry);
+    std::vector<Opl2Write> log;
+    std::string error;
+    host::read_chip_log(text, log, error);
+    for (const Opl2Write& write : log) {
+        host::chip_log_line(write);
     }
     return 0;
 }

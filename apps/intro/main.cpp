@@ -15,8 +15,8 @@
 #include "apps/intro/window.h"
 #include "intro/intro.h"
 #include "platform/host/audio/wav_writer.h"
+#include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
-#include "tools/radinfo/chip_log_text.h"
 
 namespace {
 
@@ -57,12 +57,12 @@ void write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
     }
 }
 
-bool write_opl_log(const std::string& path, const std::vector<host::ChipWrite>& log)
+bool write_opl_log(const std::string& path, const std::vector<Opl2Write>& log)
 {
     std::ofstream file(path);
     file << "# OPL2 register writes: master clock (14,318,180 Hz), register, value; hex\n";
-    for (const host::ChipWrite& w : log) {
-        file << radinfo::chip_log_line({w.clock, w.reg, w.value}) << '\n';
+    for (const Opl2Write& w : log) {
+        file << host::chip_log_line(w) << '\n';
     }
     return bool(file.flush());
 }

@@ -74,9 +74,6 @@ struct TraceEntry {
     bool in_interrupt = false;  // made by an IRQ handler rather than the main flow
 };
 
-// One register write to the OPL2, stamped with the clock when the data port saw it.
-using ChipWrite = Opl2Write;
-
 struct KeyEvent {
     uint64_t clock;
     uint8_t scan_code;  // set 1: bit 7 set for a break code

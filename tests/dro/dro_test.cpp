@@ -88,7 +88,7 @@ TEST(ReadDro, RejectsMalformedFiles)
 TEST(CaptureChipLog, KeepsWhatDosboxKeeps)
 {
     const uint64_t ms = 14318;  // master clocks, a little under 1 ms
-    const std::vector<dro::ChipWrite> log = {
+    const std::vector<Opl2Write> log = {
         {100, 0x01, 0x20},            // snapshot
         {200, 0x04, 0x60},            // timer control: never captured
         {300, 0x40, 0x00},            // zero: not in the snapshot
@@ -106,19 +106,6 @@ TEST(CaptureChipLog, KeepsWhatDosboxKeeps)
     EXPECT_EQ(capture.writes[0].time_ms, 0u);
     EXPECT_EQ(capture.writes[1].value, 0x99);
     EXPECT_EQ(capture.writes[1].time_ms, 19u);
-}
-
-TEST(ReadChipLog, ReadsHexLinesAndNamesTheBadOne)
-{
-    std::vector<dro::ChipWrite> log;
-    std::string error;
-    ASSERT_TRUE(
-        dro::read_chip_log("# clock reg value\n1A0 b0 31\n\n2b0 A0 98  # pitch\n", log, error));
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].clock, 0x1A0u);
-    EXPECT_EQ(log[1].reg, 0xA0);
-    EXPECT_FALSE(dro::read_chip_log("10 20 30\n10 20\n", log, error));
-    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
 }
 
 TEST(Compare, NamesTheFirstDifference)

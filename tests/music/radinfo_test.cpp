@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/chip_log.h"
 #include "tests/music/fixtures.h"
 #include "tools/radinfo/chip_trace.h"
 #include "tools/radinfo/module_figures.h"
@@ -156,24 +157,20 @@ TEST(Radinfo, TraceIsThePlayersWritesTickByTick)
     ASSERT_FALSE(trace[9].writes.empty());  // line 2, speed 4
     EXPECT_EQ(trace[9].writes[0].reg, 0xB2);
     for (size_t t = 1; t < trace.size(); ++t) {
-        for (const radinfo::ChipLogEntry& w : trace[t].writes) {
+        for (const Opl2Write& w : trace[t].writes) {
             EXPECT_GE(w.clock, trace[0].writes.back().clock + (t - 1) * radinfo::MUSIC_TICK_CLOCKS);
         }
     }
     std::stringstream text;
     radinfo::write_trace(trace, text);
-    std::vector<radinfo::ChipLogEntry> all;
+    std::vector<Opl2Write> all;
     for (const radinfo::TracedTick& tick : trace) {
         all.insert(all.end(), tick.writes.begin(), tick.writes.end());
     }
-    EXPECT_EQ(radinfo::read_chip_log(text), all);
-    std::istringstream commented("# a log\n1a0 b0 31  # key on\n");
-    EXPECT_EQ(radinfo::read_chip_log(commented),
-              (std::vector<radinfo::ChipLogEntry>{{0x1A0, 0xB0, 0x31}}));
-    std::istringstream bad("# fine\n\n10 b0 20  # key on\n10 b0\n");
-    int bad_line = 0;
-    EXPECT_TRUE(radinfo::read_chip_log(bad, &bad_line).empty());
-    EXPECT_EQ(bad_line, 4);
+    std::vector<Opl2Write> read;
+    std::string error;
+    ASSERT_TRUE(host::read_chip_log(text, read, error)) << error;
+    EXPECT_EQ(read, all);
 }
 
 TEST(Radinfo, ExitCodes)

@@ -62,7 +62,7 @@ TEST(ShowMusic, PlaysFromInstallationToRemovalAndEndsSilent)
         radinfo::trace_player({RadModule, RadModule + RAD_MODULE_SIZE}, music_ticks);
     std::vector<std::pair<uint8_t, uint8_t>> expected;
     for (const radinfo::TracedTick& tick : alone) {
-        for (const radinfo::ChipLogEntry& w : tick.writes) {
+        for (const Opl2Write& w : tick.writes) {
             expected.push_back({w.reg, w.value});
         }
     }

@@ -111,29 +111,7 @@ bool read_dro(const std::vector<uint8_t>& file, Capture& capture, std::string& e
     return true;
 }
 
-bool read_chip_log(const std::string& text, std::vector<ChipWrite>& log, std::string& error)
-{
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream fields(line);
-        unsigned long long clock;
-        unsigned reg, value;
-        if (!(fields >> std::hex >> clock)) {
-            continue;  // blank
-        }
-        std::string rest;
-        if (!(fields >> reg >> value) || reg > 0xFF || value > 0xFF || (fields >> rest)) {
-            error = "line " + std::to_string(number) + ": expected \"clock register value\" in hex";
-            return false;
-        }
-        log.push_back({clock, static_cast<uint8_t>(reg), static_cast<uint8_t>(value)});
-    }
-    return true;
-}
-
-Capture capture_chip_log(const std::vector<ChipWrite>& log)
+Capture capture_chip_log(const std::vector<Opl2Write>& log)
 {
     bool in_codemap[256] = {};
     for (uint8_t reg : opl2_codemap()) {
@@ -143,7 +121,7 @@ Capture capture_chip_log(const std::vector<ChipWrite>& log)
     Capture capture;
     bool capturing = false;
     uint64_t start_clock = 0;
-    for (const ChipWrite& w : log) {
+    for (const Opl2Write& w : log) {
         if (!in_codemap[w.reg] || is_timer_register(w.reg)) {
             continue;
         }

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/opl2/opl2_stream.h"
+
 namespace dro {
 
 struct Write {
@@ -46,19 +48,8 @@ std::vector<uint8_t> opl2_codemap();
 // Reads a DRO 2.0 file. On a malformed file returns false with what and where in error.
 bool read_dro(const std::vector<uint8_t>& file, Capture& capture, std::string& error);
 
-// One write of our chip log: the PC's master clock (14,318,180 Hz) at the write.
-struct ChipWrite {
-    uint64_t clock;
-    uint8_t reg;
-    uint8_t value;
-};
-
-// The chip log as text: one write a line, "clock register value" in hex; '#' starts a
-// comment. Returns false with the line number in error on a line it cannot read.
-bool read_chip_log(const std::string& text, std::vector<ChipWrite>& log, std::string& error);
-
 // What DOSBox would have captured of these writes from power-on, the hotkey pressed first.
-Capture capture_chip_log(const std::vector<ChipWrite>& log);
+Capture capture_chip_log(const std::vector<Opl2Write>& log);
 
 // The first difference between two captures, or "" when they agree; times may differ by up
 // to tolerance_ms (DOSBox stamps writes with its own millisecond count). With prefix, only

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
+#include "platform/host/chip_log.h"
 #include "tools/dro/dro.h"
 
 namespace {
@@ -44,11 +46,12 @@ bool load_dro(const std::string& path, dro::Capture& capture)
 bool load_chip_log(const std::string& path, dro::Capture& capture)
 {
     std::string text, error;
-    std::vector<dro::ChipWrite> log;
+    std::vector<Opl2Write> log;
     if (!load(path, text)) {
         return false;
     }
-    if (!dro::read_chip_log(text, log, error)) {
+    std::istringstream lines(text);
+    if (!host::read_chip_log(lines, log, error)) {
         std::fprintf(stderr, "dro: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }

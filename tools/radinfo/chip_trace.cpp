@@ -2,6 +2,7 @@
 
 #include "music/music_timer.h"
 #include "music/player_state.h"
+#include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
 
 namespace radinfo {
@@ -62,8 +63,8 @@ void write_trace(const std::vector<TracedTick>& trace, std::ostream& out)
         } else {
             out << "# tick " << tick.tick << "\n";
         }
-        for (const ChipLogEntry& write : tick.writes) {
-            out << chip_log_line(write) << "\n";
+        for (const Opl2Write& write : tick.writes) {
+            out << host::chip_log_line(write) << "\n";
         }
     }
 }

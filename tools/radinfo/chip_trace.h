@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "tools/radinfo/chip_log_text.h"
+#include "platform/host/opl2/opl2_stream.h"
 
 namespace radinfo {
 
@@ -15,7 +15,7 @@ constexpr uint64_t MUSIC_TICK_CLOCKS = 23863 * 12;
 
 struct TracedTick {
     int tick;  // -1 for start-up
-    std::vector<ChipLogEntry> writes;
+    std::vector<Opl2Write> writes;
 };
 
 // On a freshly powered-on host machine: starts the player, installs the music timer and lets

@@ -28,6 +28,10 @@ struct Opl2Write {
     uint64_t clock;
     uint8_t reg;
     uint8_t value;
+    bool operator==(const Opl2Write& other) const
+    {
+        return clock == other.clock && reg == other.reg && value == other.value;
+    }
 };
 
 struct Opl2Stream {
