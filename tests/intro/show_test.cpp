@@ -16,6 +16,7 @@ struct Show {
     int exit_code;
     std::vector<Phase> phases;
     uint64_t end_clock;
+    uint32_t end_ticks;
 };
 
 Show run_show(uint32_t ticks_at_start, std::vector<host::KeyEvent> keys = {})
@@ -24,7 +25,8 @@ Show run_show(uint32_t ticks_at_start, std::vector<host::KeyEvent> keys = {})
     host::set_bios_ticks(ticks_at_start);
     host::schedule_keys(std::move(keys));
     const int code = host::run_program(intro_main);
-    return Show{code, find_phases(host::machine().trace), host::machine().clock};
+    return Show{code, find_phases(host::machine().trace), host::machine().clock,
+                host::bios_ticks()};
 }
 
 // The show, once, with a key pressed and released during the credits.
@@ -87,7 +89,7 @@ TEST(Show, StartedJustBeforeTheTickCountWrapsLastsItsFullLength)
     ASSERT_NE(writer, late.phases.end());
     EXPECT_EQ(writer->details, "1056 keyboard reads");
     EXPECT_NEAR(double(late.end_clock), double(show().end_clock), 12 * 65536);
-    EXPECT_EQ(host::bios_ticks() >> 16, 0xAu);
+    EXPECT_EQ(late.end_ticks >> 16, 0xAu);
 }
 
 }  // namespace
