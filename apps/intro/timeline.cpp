@@ -201,9 +201,8 @@ struct Finder {
                 ++irq0_count;
                 irq0_taken_clock = e.clock;
             }
-            // The handler's last access ends one access time later.
-            longest_irq0_clocks = std::max(longest_irq0_clocks,
-                                           e.clock - irq0_taken_clock + host::PORT_ACCESS_CLOCKS);
+            // Up to the handler's last access.
+            longest_irq0_clocks = std::max(longest_irq0_clocks, e.clock - irq0_taken_clock);
             return;
         }
         const bool port_access = e.event != Event::Interrupt && e.event != Event::VideoStore &&

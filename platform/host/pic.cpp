@@ -70,6 +70,7 @@ void take_interrupts(Machine& m)
         const uint32_t poll_value = m.last_poll_value;
         m.interrupts_enabled = false;
         ++m.interrupt_depth;
+        ++m.interrupts_taken;
         call_far(interrupt_vector(vector));
         --m.interrupt_depth;
         m.interrupts_enabled = true;

@@ -11,6 +11,7 @@ constexpr FarPointer TIMER_ENTRY = {0x0120, 0x1000};
 
 void timer_entry()
 {
+    host::spend_cycles(host::machine(), host::TIMER_ENTRY_CYCLES);
     if (timer_isr()) {
         host::call_far(old_timer_vector);
     }

@@ -51,6 +51,9 @@ TEST(MachineAudio, StatusReadsComeFromTheChip)
     host::Machine& m = host::machine();
     m.clock += 10 * OPL2_SAMPLE_CLOCKS;
     EXPECT_EQ(port_in8(0x388), 0xC6);
+    // Stopped first: running, it would run out again 80 us after the reset, and opl_write's
+    // pause after a data write lasts 39 us of that.
+    opl_write(0x04, 0x00);
     opl_write(0x04, 0x80);
     EXPECT_EQ(port_in8(0x388), 0x06);
 }
@@ -86,7 +89,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0xe187262992542395ull);
+    EXPECT_EQ(fnv1a(audio), 0xa63eb9623982d330ull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)

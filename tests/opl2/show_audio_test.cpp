@@ -114,7 +114,7 @@ TEST(ShowAudio, GoldenChecksumOfTheFirst10SecondsOfMusic)
     const size_t from = first_note_sample(show);
     ASSERT_LT(from, show.samples.size());
     const size_t n = std::min<size_t>(show.samples.size() - from, 10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(show.samples.data() + from, n), 0xc0187f4d3f025efeull) << n << " samples";
+    EXPECT_EQ(fnv1a(show.samples.data() + from, n), 0x23e31f6729ff1a21ull) << n << " samples";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import sys
 import time
 
 TICK_MS = 1000 * 65536 / 1193182  # the BIOS tick, 54.9 ms
-ESC_AT = 16.0  # show seconds: the text writer types from about 10.8 s on
+ESC_AT = 16.0  # show seconds: the text writer types from about 11.05 s on
 # Held as a hand holds it: the writer looks at port 0x60 once a glyph, not during its 0.8 s
 # hold at the end of a page.
 ESC_HELD = 1.2
