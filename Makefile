@@ -59,7 +59,7 @@ bench: build dos
 	build/bin/opl2_bench
 	build/bin/render_bench
 	python3 tools/render_bench/realtime_cpu.py build/bin/intro
-	python3 tests/e2e/picture_bench.py build/dos
+	python3 tests/e2e/costs_bench.py build/dos build/bin/host_costs
 	build/bin/intro --headless --timeline | tail -3
 
 clean:
