@@ -1,41 +1,34 @@
 #!/usr/bin/env python3
-"""INTRO.EXE leaves DOS as it found it, whichever way the show ends.
+"""INTRO.EXE leaves DOS as it found it when Esc ends the show, and acts on Esc's press.
 
-    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO full
-        the show to the end of its third pass, Esc struck during the credits (no effect) and
-        x while the text is typed; also DOS equals host: the chip writes that DOSBox captured
-        are the host's chip log of the same show, and the screen in the hold after the first
-        pass is the host's frame, pixel for pixel
-    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO esc FROM_S|graphics HOLD_S
-        x struck during the credits, then Esc held down from FROM_S (or from the moment the
-        screen shows 640x480) for HOLD_S seconds, a
-        moment when the text is being typed: the show ends soon after (held longer than any
-        hold of the text writer, Esc is seen after a glyph whatever the moment). DOSBox lets go
-        of every held key when its window changes size at the switch to 640x480, so a key
-        held from before the graphics mode cannot be shown to the writer here; the host's
+    exit_state_check.py DOS_BUILD esc FROM_S|graphics
+        x struck during the credits, then Esc pressed at FROM_S (or as soon as the screen shows
+        640x480), a moment when the text is being typed, and held until the show has ended.
+        The writer looks for Esc's press once a glyph, after its tick, at the latest a pass
+        hold (65 ticks) after the press: the show must end while Esc is still down, since a
+        show that acted on its release would wait for the key to come up. DOSBox lets go of
+        every held key when its window changes size at the switch to 640x480, so a key held
+        from before the graphics mode cannot be shown to the writer here; the host's
         whole-show tests cover that case.
 
-Around INTRO.EXE, EXITSTAT.EXE prints vector 8, the timer's count, the BIOS's video mode and
-the keyboard buffer, before and after; screenshots of the same text line before and after
-show the same font and palette. After the show, vector 8 must be as before, the timer back at
-its divisor of 65,536, the mode 80x25 text, and the keys struck during the show still waiting
-in the BIOS buffer."""
+Around INTRO.EXE, EXITSTAT.EXE prints the tick count, vector 8, the timer's count, the BIOS's
+video mode and the keyboard buffer, before and after; screenshots of the same text line before
+and after show the same font and palette. After the show, vector 8 must be as before, the timer
+back at its divisor of 65,536, the mode 80x25 text, and the keys struck during the show still
+waiting in the BIOS buffer. The helpers here serve whole_show_check.py too, which runs the
+show to its end."""
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 import dosbox
-import png
 
 LINE = "ECHO The quick brown fox jumps over the lazy dog 0123456789 ()[]{}<>!?"
 TEXT_SIZE = (640, 400)
 CELL_ROWS = 16
 KEY_X = "2D78"    # scan code 2D, 'x'
 KEY_ESC = "011B"  # scan code 01, ESC
-TICK_CLOCKS = 12 * 65536
-MASTER_CLOCK_HZ = 14318180
 
 
 def exitstat(text):
@@ -150,102 +143,54 @@ def check_chip(dro_tool, dro, log, tolerance_ms=3):
     return faults
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, width, height, depth, pixels = data.split(maxsplit=4)
-    assert magic == b"P6" and depth == b"255"
-    return int(width), int(height), pixels
+# Esc is seen at the latest a pass hold and a tick after its press; the final fade takes 192
+# frames at 70 Hz; a loaded machine lets DOSBox fall behind the wall clock by half as much again.
+ESC_SEEN_S = 1.6 * (66 * 65536 / 1193182 + 192 / 70) + 1.5
+ESC_LIMIT_S = 20
 
 
-def same_frame(shot, frame):
-    width, height, rgb = frame
-    if (shot.width, shot.height) != (width, height):
-        return False
-    widened = bytes(c for index in shot.pixels for c in shot.palette[index])
-    return widened == rgb
-
-
-def run_show(build, capture_dir, dro_tool, mode, args):
+def run_show(build, at):
     files = [f"{build}/INTRO.EXE", f"{build}/EXITSTAT.EXE"]
     steps = [["CLS", LINE], dosbox.pause("P1"),
              dosbox.run("EXITSTAT.EXE", "S0", output="S0.TXT"),
              dosbox.run("INTRO.EXE", "A"),
              dosbox.run("EXITSTAT.EXE", "S1", output="S1.TXT"),
              [LINE], dosbox.pause("P2")]
-    with open(os.path.join(capture_dir, "pass_hold.txt")) as f:
-        hold_from, hold_to = (float(v) for v in f.read().split())
     faults = []
     with dosbox.Session(files, steps, timeout_s=300) as box:
         box.sleep_until(box.wait_for("P1.KEY") + 0.5)
         screen_before = box.screenshot()
         box.key("space")
         start = box.wait_for("A.GO")
-        if mode == "full":
-            box.sleep_until(start + 1)
-            box.start_opl()
-            box.sleep_until(start + 5)
-            box.key("Escape")
-            box.sleep_until(start + 30)
-            box.key("x")
-            # DOSBox keeps emulated time near the wall clock, but a loaded machine lets it fall
-            # behind (by half as much again, seen here). Screenshots are taken twice a second
-            # from the host's hold on, without reading them yet; two in a row that are the same
-            # file come from a hold (a glyph comes every tick), and those are compared.
-            before = set(os.listdir(box.captures))
-            box.sleep_until(start + hold_from)
-            while time.monotonic() < start + 1.6 * hold_to + 5:
-                box.key("ctrl+F5")
-                time.sleep(0.5)
-            time.sleep(1)
-            shots = sorted(set(os.listdir(box.captures)) - before)
-            frame = read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
-            matched = None
-            previous = None
-            for name in shots:
-                with open(os.path.join(box.captures, name), "rb") as f:
-                    data = f.read()
-                if data == previous and same_frame(png.read(os.path.join(box.captures, name)),
-                                                   frame):
-                    matched = name
-                    break
-                previous = data
-            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s, {len(shots)} screenshots: "
-                  + ("none equals the host's frame" if matched is None
-                     else f"{matched} equals the host's frame"))
-            if matched is None:
-                faults.append("the screen in the hold after the first pass is not the host's")
+        box.sleep_until(start + 3)
+        box.key("x")
+        if at == "graphics":
+            # As soon as the picture is on screen: DOSBox lets go of held keys when its window
+            # changes size, so the press must come after the switch to 640x480. A hotkey that
+            # comes while the window is being remade can be lost: try again.
+            while True:
+                try:
+                    if box.screenshot().height == 480:
+                        break
+                except dosbox.Failure:
+                    pass
+                if time.monotonic() > start + 60:
+                    raise dosbox.Failure("no 640x480 screen within 60 s")
+                time.sleep(0.2)
+            press = time.monotonic() - start
         else:
-            box.sleep_until(start + 3)
-            box.key("x")
-            hold = float(args[1])
-            if args[0] == "graphics":
-                # As soon as the picture is on screen: DOSBox lets go of held keys when its
-                # window changes size, so the press must come after the switch to 640x480.
-                # A hotkey that comes while the window is being remade can be lost: try again.
-                while True:
-                    try:
-                        if box.screenshot().height == 480:
-                            break
-                    except dosbox.Failure:
-                        pass
-                    if time.monotonic() > start + 60:
-                        raise dosbox.Failure("no 640x480 screen within 60 s")
-                    time.sleep(0.2)
-                press = time.monotonic() - start
-            else:
-                press = float(args[0])
-                box.sleep_until(start + press)
-            box.hold("Escape", hold)
+            press = float(at)
+            box.sleep_until(start + press)
+        box.press("Escape")
+        try:
+            ended_held = box.done_by("A.RC", start + press + ESC_LIMIT_S)
+        finally:
+            box.release("Escape")
         box.wait_for("A.RC", timeout_s=200)
-        # From the files' own times: the show may have ended while a key was being held.
+        # From the files' own times: the show ended while the key was held.
         shown_s = os.path.getmtime(box.path("A.RC")) - os.path.getmtime(box.path("A.GO"))
         code = box.exit_code("A")
         box.wait_for("S1.RC")
-        if mode == "full":
-            # Stopped after EXITSTAT has read the keyboard buffer: DOSBox files the hotkey's F7.
-            dro = box.stop_opl()
-            faults += check_chip(dro_tool, dro, os.path.join(capture_dir, "chip.log"))
         box.sleep_until(box.wait_for("P2.KEY") + 0.5)
         screen_after = box.screenshot()
         for _ in range(10):  # until a lagging DOSBox has drawn the line
@@ -256,22 +201,18 @@ def run_show(build, capture_dir, dro_tool, mode, args):
         box.key("space")
         box.wait_for("DONE.TXT")
         before, after = exitstat(box.read("S0.TXT")), exitstat(box.read("S1.TXT"))
-    print(f"exit code {code} after {shown_s:.1f} s")
+    print(f"exit code {code} after {shown_s:.1f} s, Esc pressed at {press:.1f} s "
+          + ("and still held" if ended_held else f"and let go {ESC_LIMIT_S} s later"))
     if code != 0:
         faults.append(f"exit code {code}")
-    if mode == "full":
-        keys_ok = lambda keys: keys == [KEY_ESC, KEY_X]
-        if shown_s < 60:
-            faults.append("Esc during the credits ended the show")
-    else:
-        keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
-            k == KEY_ESC for k in keys[1:])
-        # Esc is seen after the next glyph at the latest once every hold has passed; then
-        # the final fade takes 192 frames at 70 Hz, on a loaded machine half as long again.
-        latest = press + hold + 1.6 * (0.2 + 192 / 70) + 1.5
-        if not press < shown_s < latest:
-            faults.append(f"the show ended after {shown_s:.1f} s, not between {press} and "
-                          f"{latest:.1f} s")
+    if not ended_held:
+        faults.append(f"the show did not end within {ESC_LIMIT_S} s of Esc's press while it "
+                      "was held")
+    elif not press < shown_s < press + ESC_SEEN_S:
+        faults.append(f"the show ended after {shown_s:.1f} s, not between {press:.1f} and "
+                      f"{press + ESC_SEEN_S:.1f} s")
+    keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
+        k == KEY_ESC for k in keys[1:])
     faults += check_state(exitstat_or(before), exitstat_or(after), keys_ok)
     faults += check_screens(screen_before, screen_after)
     return faults
@@ -282,10 +223,10 @@ def exitstat_or(state):
                                             "columns": "?", "rows": "?", "keys": ["?"]}
 
 
-def main(build, show_capture, dro_tool, mode, *args):
-    with tempfile.TemporaryDirectory(prefix="show-capture-") as capture_dir:
-        subprocess.run([show_capture, capture_dir], check=True)
-        faults = run_show(build, capture_dir, dro_tool, mode, args)
+def main(build, mode, at):
+    if mode != "esc":
+        raise SystemExit(f"usage: exit_state_check.py DOS_BUILD esc FROM_S|graphics")
+    faults = run_show(build, at)
     for fault in faults:
         print("fault:", fault)
     if faults:
