@@ -20,6 +20,9 @@ const char USAGE[] =
     "  --opl-log FILE           every OPL2 register write with its master-clock time\n"
     "                           (\"CLOCK REGISTER VALUE\" in hex, one a line)\n"
     "  --timeline               the phases the machine saw, and the CPU time of the run\n"
+    "  --timeline-json FILE     the same as JSON, for programs: the phases with their\n"
+    "                           figures, the show's length and exit code, the window's\n"
+    "                           figures\n"
     "  --quiet                  no progress bar\n"
     "  --help                   this text\n"
     "\n"
@@ -83,6 +86,8 @@ const OptionSpec OPTIONS[] = {
     {"--wav", true, [](Options& o, const std::string& v) { return set_path(o.wav_path, v); }},
     {"--opl-log", true,
      [](Options& o, const std::string& v) { return set_path(o.opl_log_path, v); }},
+    {"--timeline-json", true,
+     [](Options& o, const std::string& v) { return set_path(o.timeline_json_path, v); }},
     {"--esc-at", true, parse_esc},
     {"--wav-rate", true,
      [](Options& o, const std::string& v) {
