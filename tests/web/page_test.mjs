@@ -42,18 +42,22 @@ function serve(dir) {
 }
 
 // The host program's run: the show's length, the middle of the credits' hold and the start of
-// the text writer, and PNG frames at the given show times. It runs beside the page: the page's
-// requests pass through this process's route guard.
+// the text writer from its timeline, and PNG frames at the given show times. It runs beside
+// the page: the page's requests pass through this process's route guard.
+let hostRuns = 0;
 async function hostRun(frameRequests) {
-  const args = ['--headless', '--timeline'];
+  const timelinePath = join(work, `timeline_${++hostRuns}.json`);
+  const args = ['--headless', '--quiet', '--timeline-json', timelinePath];
   for (const [seconds, path] of frameRequests) args.push('--png-at', `${seconds.toFixed(9)}:${path}`);
-  const {stdout: out} = await promisify(execFile)(introBinary, args, {encoding: 'utf8'});
-  const length = out.match(/show ([0-9.]+) s of machine time/);
-  const hold = out.match(/message printed[^]*?\n *([0-9.]+) s +([0-9.]+) s +held on the tick count/);
-  const writer = out.match(/\n *([0-9.]+) s +[0-9.]+ s +text writer/);
-  if (!length || !hold || !writer) fail(`the host's timeline lacks the credits or the text writer:\n${out}`);
-  return {length: Number(length[1]), credits: Number(hold[1]) + Number(hold[2]) / 2,
-          textWriter: Number(writer[1])};
+  await promisify(execFile)(introBinary, args, {encoding: 'utf8'});
+  const timeline = JSON.parse(readFileSync(timelinePath, 'utf8'));
+  const phases = timeline.phases;
+  const printed = phases.findIndex((p) => p.name === 'message printed');
+  const hold = phases.slice(printed).find((p) => p.name === 'held on the tick count');
+  const writer = phases.find((p) => p.name === 'text writer');
+  if (printed < 0 || !hold || !writer) fail(`the host's timeline lacks the credits or the text writer`);
+  return {length: timeline.show_seconds, credits: (hold.start + hold.end) / 2,
+          textWriter: writer.start, phases};
 }
 
 async function waitFor(page, predicate, arg, timeoutMs, what) {
