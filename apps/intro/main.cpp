@@ -205,7 +205,9 @@ int main(int argc, char** argv)
                                    {"exit_code", code},
                                    {"cpu_seconds", cpu_seconds},
                                    {"phases", timeline_json(phases)}};
-        if (window) {
+        if (!window) {
+            timeline["chip_samples"] = sound.size();  // at 49,716 Hz, from power-on to the exit
+        } else {
             const WindowFigures f = window_figures(*window);
             timeline["window"] = {{"latest_frame_ms", f.latest_frame_ms},
                                   {"earliest_frame_ms", f.earliest_frame_ms},
