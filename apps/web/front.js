@@ -22,6 +22,7 @@ const state = window.introState = {
   endSamples: null,  // chip samples the show made from power-on to its exit
 };
 
+const showClock = new ShowClock(CHIP_RATE_HZ);
 let audio = null;
 let player = null;
 let intro = null;
@@ -57,8 +58,8 @@ const page = {
     const copy = new Int16Array(samples);
     player.port.postMessage({samples: copy}, [copy.buffer]);
   },
-  played() {
-    return state.played;
+  clock(frameTime) {
+    return showClock.at(frameTime);
   },
   audioAhead(made, lead) {
     return made - state.played > lead;
@@ -106,6 +107,7 @@ async function play() {
   await audio.resume();
   ++state.runs;
   state.played = 0;
+  showClock.reset();
   state.underruns = 0;
   state.exitCode = null;
   player.port.postMessage({reset: state.runs});
@@ -142,6 +144,7 @@ async function boot() {
         return;
       }
       state.played = report.played;
+      showClock.report(report.played, performance.now());
       state.underruns = report.underruns;
       state.underrunsAt = report.underrunsAt;
       wakeIfCaughtUp();

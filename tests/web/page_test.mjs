@@ -9,7 +9,8 @@
 //               device's own rate, so the worklet converts and the show still keeps time
 //     whole     the whole show to its natural end: exit code 0, every sample the host makes
 //               played, its end within a tick of the host's, and no underrun but those a
-//               stalled page explains
+//               stalled page explains; prints how evenly the 60 Hz picture phase reached the
+//               display (repeated and skipped retraces)
 // A static server on 127.0.0.1 serves PAGE_DIR; the page may request nothing else. Rates are
 // measured on the audio context's own clock, not the wall clock: a busy machine slows both.
 import {execFile} from 'node:child_process';
@@ -144,12 +145,15 @@ async function expectOverlayGone(page) {
   if (!await page.locator('#overlay').isHidden()) fail('the overlay still covers the show');
 }
 
-// Heard, and never drawn ahead of the sound: a frame is due once its sample has been played.
+// Heard, and never drawn ahead of the sound: a frame is due once its sample has been played,
+// by the page's clock of the sound, which runs at most 25 ms past the worklet's last report,
+// and may come a quarter of a 60 Hz frame early (apps/web/show-clock.js, web_main.cpp).
+const MOST_AHEAD_SAMPLES = CHIP_RATE_HZ * (0.025 + 1 / 60 / 4) + 16;
 async function expectSoundAndPictureTogether(page) {
   const w = await watched(page);
   console.log(`loudest sample heard ${w.loudest.toFixed(3)}; frames drawn at most ${w.aheadMost.toFixed(0)} samples ahead of the sound`);
   if (w.loudest < 0.01) fail('the page is silent');
-  if (w.aheadMost > 50) fail(`a frame was drawn ${w.aheadMost} samples ahead of its sound`);
+  if (w.aheadMost > MOST_AHEAD_SAMPLES) fail(`a frame was drawn ${w.aheadMost} samples ahead of its sound`);
 }
 
 // The canvas as it stands, with the show time of the frame on it, kept in the page.
@@ -255,6 +259,36 @@ async function click(page) {
   await expectEscapeEnds(page, host.length);
 }
 
+// Each display frame's time and the retrace it shows, recorded after the page's own
+// animation-frame work (emscripten's loop asks for the next frame through the global).
+function recordDisplayFrames() {
+  const ask = window.requestAnimationFrame.bind(window);
+  const shown = window.displayFrames = [];
+  window.requestAnimationFrame = (callback) => ask((time) => {
+    callback(time);
+    const s = window.introState;
+    if (s && s.phase === 'playing') shown.push([time, s.shownFrame, s.shownSeconds]);
+  });
+}
+
+// At 60 display frames a second each retrace of the 60 Hz phase should be shown once: a
+// display frame that shows the retrace before it again is a repeat, one that passes over a
+// retrace a skip. Frames the browser itself drew late (over 1.5 periods) are counted apart.
+async function printDisplayEvenness(page, from, to) {
+  const shown = (await page.evaluate(() => window.displayFrames)).filter(([, , t]) => t >= from && t <= to);
+  let repeats = 0, skips = 0, late = 0;
+  for (let i = 1; i < shown.length; ++i) {
+    const step = shown[i][1] - shown[i - 1][1];
+    if (shown[i][0] - shown[i - 1][0] > 1.5 * 1000 / 60) ++late;
+    else if (step === 0) ++repeats;
+    else if (step > 1) ++skips;
+  }
+  const n = Math.max(shown.length - 1, 1);
+  const percent = (k) => (100 * k / n).toFixed(1);
+  console.log(`60 Hz phase from ${from.toFixed(1)} s to ${to.toFixed(1)} s: ${n} display frames, ` +
+              `${percent(repeats)}% repeat a retrace, ${percent(skips)}% skip one, ${percent(late)}% came late`);
+}
+
 // An underrun is the page's fault unless its thread stood still long enough for the sound it
 // had queued to run out, as on a busy machine now and then. The worklet notes where each one
 // came; a stall explains those within the lead queued when it began, if it lasted about as
@@ -271,6 +305,7 @@ async function whole(page) {
   await waitFor(page, () => window.introState.phase === 'ended', null, (host.length * 3 + 60) * 1000, 'the natural end');
   const s = await state(page);
   const w = await watched(page);
+  await printDisplayEvenness(page, host.textWriter, host.length - 2);
   console.log(`whole show: exit code ${s.exitCode}, ended at ${s.endSeconds.toFixed(3)} s (host ${host.length.toFixed(3)} s), ` +
               `${s.played} samples played (host ${host.samples}), ${s.underruns} underruns at ${s.underrunsAt}; ` +
               `the page stood still ${w.stalls.length} times, the longest ${Math.max(0, ...w.stalls.map((t) => t.ms)).toFixed(0)} ms`);
@@ -306,6 +341,7 @@ try {
   });
   const page = context.pages()[0] || await context.newPage();
   await page.addInitScript(watchPage, {deviceRate: mode === 'click', chipRate: CHIP_RATE_HZ});
+  if (mode === 'whole') await page.addInitScript(recordDisplayFrames);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(`${origin}/index.html`);
