@@ -15,9 +15,35 @@ constexpr uint64_t SECOND = host::MASTER_CLOCK_HZ;
 struct Show {
     int exit_code;
     std::vector<Phase> phases;
+    uint64_t end_clock;
+    uint32_t end_ticks;
     uint64_t first_picture_store = 0;  // the first video store after the mode set
     uint64_t first_window_move = 0;
 };
+
+Show run_show(uint32_t ticks_at_start, std::vector<host::KeyEvent> keys = {})
+{
+    host::reset_machine();
+    host::set_bios_ticks(ticks_at_start);
+    host::schedule_keys(std::move(keys));
+    const int code = host::run_program(intro_main);
+    Show run{code, find_phases(host::machine().trace), host::machine().clock, host::bios_ticks()};
+    bool graphics = false;
+    for (const host::TraceEntry& e : host::machine().trace) {
+        if (e.in_interrupt) {
+            continue;
+        }
+        graphics |= e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F02;
+        if (graphics && e.event == host::Event::VideoStore && run.first_picture_store == 0) {
+            run.first_picture_store = e.clock;
+        }
+        if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F05 &&
+            run.first_window_move == 0) {
+            run.first_window_move = e.clock;
+        }
+    }
+    return run;
+}
 
 // A key pressed during the credits, and another while the text is typed, 10 ms into a music
 // tick: the keyboard's interrupt comes well after the timer's.
@@ -26,29 +52,10 @@ constexpr uint64_t KEY_IN_THE_WRITER = 30 * SECOND + SECOND / 100;
 // The show, once, with those keys pressed and released.
 const Show& show()
 {
-    static const Show result = [] {
-        host::reset_machine();
-        host::schedule_keys({{1 * SECOND, 0x1E},
-                             {1 * SECOND + SECOND / 10, 0x9E},
-                             {KEY_IN_THE_WRITER, 0x30},
-                             {KEY_IN_THE_WRITER + SECOND / 10, 0xB0}});
-        Show run{host::run_program(intro_main), find_phases(host::machine().trace)};
-        bool graphics = false;
-        for (const host::TraceEntry& e : host::machine().trace) {
-            if (e.in_interrupt) {
-                continue;
-            }
-            graphics |= e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F02;
-            if (graphics && e.event == host::Event::VideoStore && run.first_picture_store == 0) {
-                run.first_picture_store = e.clock;
-            }
-            if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F05 &&
-                run.first_window_move == 0) {
-                run.first_window_move = e.clock;
-            }
-        }
-        return run;
-    }();
+    static const Show result = run_show(0, {{1 * SECOND, 0x1E},
+                                            {1 * SECOND + SECOND / 10, 0x9E},
+                                            {KEY_IN_THE_WRITER, 0x30},
+                                            {KEY_IN_THE_WRITER + SECOND / 10, 0xB0}});
     return result;
 }
 
@@ -148,6 +155,18 @@ TEST(Show, LeavesTheMachineAsItFoundIt)
     EXPECT_TRUE(m.interrupts_enabled);
     // The keys pressed during the show are still in the BIOS buffer: the show never reads it.
     EXPECT_EQ(host::keyboard_buffer(), (std::vector<uint16_t>{0x1E61, 0x3062}));
+}
+
+// 0009:FE94: the typing runs across the wrap of the count's low 16 bits, 364 ticks in.
+TEST(Show, StartedJustBeforeTheTickCountWrapsLastsItsFullLength)
+{
+    const Show late = run_show(0x9FE94);
+    const auto writer = std::find_if(late.phases.begin(), late.phases.end(),
+                                     [](const Phase& p) { return p.name == "text writer"; });
+    ASSERT_NE(writer, late.phases.end());
+    EXPECT_EQ(writer->details, "1056 keyboard reads");
+    EXPECT_NEAR(double(late.end_clock), double(show().end_clock), 12 * 65536);
+    EXPECT_EQ(late.end_ticks >> 16, 0xAu);
 }
 
 }  // namespace
