@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "apps/intro/timeline.h"
-#include "intro/intro.h"
-#include "platform/host/machine.h"
+#include "intro/host/show_run.h"
 
 namespace {
 
-constexpr uint64_t SECOND = host::MASTER_CLOCK_HZ;
+constexpr uint64_t SECOND = MASTER_CLOCK_HZ;
 
 struct Show {
     int exit_code;
@@ -21,9 +20,8 @@ struct Show {
 const Show& show()
 {
     static const Show result = [] {
-        host::reset_machine();
-        host::schedule_keys({{1 * SECOND, 0x1E}, {1 * SECOND + SECOND / 10, 0x9E}});
-        const int code = host::run_program(intro_main);
+        intro_host::load_show({{1 * SECOND, 0x1E}, {1 * SECOND + SECOND / 10, 0x9E}});
+        const int code = intro_host::run_show();
         return Show{code, find_phases(host::machine().trace)};
     }();
     return result;
@@ -40,7 +38,7 @@ size_t index_of(const std::string& name, size_t from = 0)
     return phases.size();
 }
 
-TEST(Show, RunsTheSpineInOrderAndExitsZero)
+TEST(Show, RunsItsStepsInOrderAndExitsZero)
 {
     EXPECT_EQ(show().exit_code, 0);
     // The steps in the order of the show; steps still to come join without changing it.

@@ -1,5 +1,6 @@
-// The figures of a RAD 1.0 module, read by the same format reader as the player, with every
-// limit of the format checked on the way.
+// The figures of a RAD 1.0 module: read by the player's own format reader, with every limit
+// of the format checked on the way, and measured by playing it with the player itself on the
+// virtual PC (module_play.h). radinfo and radc print them; the tests check the tune's.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace radinfo {
+namespace music_host {
 
 // What breaks the format, and where.
 struct FormatError {
@@ -50,6 +51,13 @@ struct Place {
     int channel;
 };
 
+// The lowest and highest of a set of pitches (block x 344 + fnum - 342).
+struct PitchRange {
+    int low = 0x10000;  // none yet while low > high
+    int high = -1;
+    void add(int pitch);
+};
+
 struct ModuleFigures {
     uint32_t size = 0;
     std::string signature;  // bytes 0-15
@@ -67,17 +75,23 @@ struct ModuleFigures {
     std::map<int, Place> undefined_instruments;  // number, first place that names it
     std::map<int, EffectFigures> effects;
     std::optional<uint32_t> pass_ticks;  // empty when play never comes back to entry 0
+    // Played twice through, the second pass starting from the state the first leaves as the
+    // loop does (or once, up to where it goes round without order entry 0): the pitches the
+    // channels that have sounded stand at after each tick, and the targets of the tone slides.
+    PitchRange pitches;
+    PitchRange tone_targets;
 };
 
 // Reads and checks the module; the error when it is not a RAD 1.0 module or breaks a limit.
 // Reads nothing outside the bytes.
 std::optional<FormatError> read_figures(const std::vector<uint8_t>& module, ModuleFigures& figures);
 
-// Ticks from the first line tick until play comes back to line 0 of order entry 0, counted
-// by the player itself on the host machine; empty when play never comes back.
-std::optional<uint32_t> pass_ticks(const std::vector<uint8_t>& module);
+// What playing shows: pass_ticks, pitches and tone_targets of figures, the ticks counted from
+// the first line tick until play comes back to line 0 of order entry 0. A module that
+// player_init refuses gives no pass.
+void play_figures(const std::vector<uint8_t>& module, ModuleFigures& figures);
 
 std::string describe(const ModuleFigures& figures);
 std::string describe(const FormatError& error);
 
-}  // namespace radinfo
+}  // namespace music_host
