@@ -74,8 +74,6 @@ ProgramTrace read_program_trace(const std::vector<TraceEntry>& trace)
                     t.graphics_mode_sets.push_back(e.clock);
                 } else if (e.port == VIDEO_SERVICES && e.value == 0x4F05) {
                     t.window_moves.push_back(e.clock);
-                } else if (e.port == VIDEO_SERVICES && ah == 0x00) {
-                    t.text_mode_sets.push_back(e.clock);
                 } else if (e.port == DOS_SERVICES && ah == 0x09) {
                     t.strings_printed.push_back(e.clock);
                 }

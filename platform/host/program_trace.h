@@ -39,7 +39,6 @@ struct ProgramTrace {
     std::vector<uint64_t> dac_reads;  // 0 written to the DAC read index
     std::vector<PaletteUpload> uploads;
     std::vector<uint64_t> graphics_mode_sets;  // INT 10h AX=4F02h
-    std::vector<uint64_t> text_mode_sets;      // INT 10h AH=00h
     std::vector<uint64_t> window_moves;        // INT 10h AX=4F05h
     std::vector<uint64_t> strings_printed;     // INT 21h AH=09h
     std::vector<KeyboardRead> keyboard_reads;  // of port 0x60
