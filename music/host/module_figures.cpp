@@ -250,27 +250,25 @@ void play_figures(const std::vector<uint8_t>& module, ModuleFigures& f)
     }
     host::machine().opl2.make_samples = false;
     // Which line plays next depends only on the order position and the line, whatever the
-    // speeds: a line tick that meets a pair it has seen before, other than the start, is
-    // going round a loop that does not pass order entry 0 line 0.
-    std::vector<bool> seen(256 * RAD_PATTERN_LINES);
+    // speeds, so the first pair met twice is where play goes round for good.
+    constexpr uint32_t NOT_MET = UINT32_MAX;
+    std::vector<uint32_t> met_at(256 * RAD_PATTERN_LINES, NOT_MET);
     const PlayerState& s = player_state;
     // A tone slide's target is written by its note record alone, so a new value is a target
     // given, even to a slide that reached it within its first tick.
     Pitch targets[PLAYER_CHANNELS] = {};
-    for (uint32_t tick = 0, pass_start = 0;; ++tick) {
-        if (s.speed_countdown == 0) {
+    uint32_t end = NOT_MET;  // once round the loop after it was found
+    for (uint32_t tick = 0; tick != end; ++tick) {
+        if (s.speed_countdown == 0 && !f.loop) {
             const size_t place = s.order_pos * RAD_PATTERN_LINES + s.line;
-            if (tick > pass_start && place == 0) {
-                if (f.pass_ticks) {
-                    return;
+            if (met_at[place] != NOT_MET) {
+                f.loop = SongLoop{tick, s.order_pos, s.line};
+                if (place == 0) {
+                    f.pass_ticks = tick;
                 }
-                f.pass_ticks = tick;
-                pass_start = tick;
-                seen.assign(seen.size(), false);
-            } else if (seen[place]) {
-                return;
+                end = tick + (tick - met_at[place]);
             }
-            seen[place] = true;
+            met_at[place] = tick;
         }
         play_ticks(play, 1);
         for (uint8_t channel = 0; channel < PLAYER_CHANNELS; ++channel) {
@@ -284,6 +282,13 @@ void play_figures(const std::vector<uint8_t>& module, ModuleFigures& f)
             }
         }
     }
+}
+
+std::optional<SongLoop> find_loop(const std::vector<uint8_t>& module)
+{
+    ModuleFigures f;
+    play_figures(module, f);
+    return f.loop;
 }
 
 std::string describe(const FormatError& error)
@@ -422,7 +427,12 @@ std::string describe(const ModuleFigures& f)
                       *f.pass_ticks, *f.pass_ticks / 50.0);
         out << row;
     } else {
-        out << "one pass       never: play does not come back to order entry 0\n";
+        out << "one pass       never: play does not come back to order entry 0";
+        if (f.loop) {
+            out << "; it goes round from order entry " << f.loop->order << ", line "
+                << int{f.loop->line} << " on, after " << f.loop->ticks << " ticks";
+        }
+        out << "\n";
     }
     auto range = [](const PitchRange& r) {
         return r.low > r.high ? std::string("none")

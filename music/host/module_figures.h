@@ -58,6 +58,14 @@ struct PitchRange {
     void add(int pitch);
 };
 
+// Where play goes round: the first line tick that meets an order position and line that an
+// earlier line tick met, and the ticks before it.
+struct SongLoop {
+    uint32_t ticks;
+    uint16_t order;
+    uint8_t line;
+};
+
 struct ModuleFigures {
     uint32_t size = 0;
     std::string signature;  // bytes 0-15
@@ -74,10 +82,11 @@ struct ModuleFigures {
     std::set<int> notes, octaves, channels, instruments_referenced;
     std::map<int, Place> undefined_instruments;  // number, first place that names it
     std::map<int, EffectFigures> effects;
-    std::optional<uint32_t> pass_ticks;  // empty when play never comes back to entry 0
-    // Played twice through, the second pass starting from the state the first leaves as the
-    // loop does (or once, up to where it goes round without order entry 0): the pitches the
-    // channels that have sounded stand at after each tick, and the targets of the tone slides.
+    // Measured by the player on the virtual PC, from the first line tick on.
+    std::optional<SongLoop> loop;
+    std::optional<uint32_t> pass_ticks;  // the loop's ticks when it is back at entry 0, line 0
+    // Up to the loop and once more round it, as the player goes on: the pitches the channels
+    // that have sounded stand at after each tick, and the targets of the tone slides.
     PitchRange pitches;
     PitchRange tone_targets;
 };
@@ -86,10 +95,12 @@ struct ModuleFigures {
 // Reads nothing outside the bytes.
 std::optional<FormatError> read_figures(const std::vector<uint8_t>& module, ModuleFigures& figures);
 
-// What playing shows: pass_ticks, pitches and tone_targets of figures, the ticks counted from
-// the first line tick until play comes back to line 0 of order entry 0. A module that
-// player_init refuses gives no pass.
+// What playing shows: loop, pass_ticks, pitches and tone_targets of figures. A module that
+// player_init refuses gives none of them.
 void play_figures(const std::vector<uint8_t>& module, ModuleFigures& figures);
+
+// The loop alone, for programs that play a module.
+std::optional<SongLoop> find_loop(const std::vector<uint8_t>& module);
 
 std::string describe(const ModuleFigures& figures);
 std::string describe(const FormatError& error);

@@ -6,12 +6,15 @@
 
 namespace music_host {
 
-bool start_module(const uint8_t* module, uint32_t size, ModulePlay& play)
+bool start_module(const uint8_t* module, uint32_t size, ModulePlay& play, uint64_t start_clock)
 {
     host::reset_machine();
     host::Machine& m = host::machine();
     m.trace_enabled = false;
+    host::idle_until(start_clock);
+    host::take_audio(m);
     play = ModulePlay{};
+    play.start_up_clock = m.clock;
     play.started = player_init(module, size);
     play.start_up_writes = m.opl2.log.size();
     timer_install();

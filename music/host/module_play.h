@@ -20,14 +20,17 @@ namespace music_host {
 
 struct ModulePlay {
     bool started = false;           // player_init accepted the module
+    uint64_t start_up_clock = 0;    // when start-up began; the samples before it were dropped
     uint64_t first_tick_clock = 0;  // IRQ0 of tick 0; tick k's comes k MUSIC_TICK_CLOCKS later
     uint32_t ticks = 0;             // ticks played so far
     size_t start_up_writes = 0;     // the chip log's first writes are player_init's
 };
 
-// Powers on a fresh machine, starts the player on the module and installs the music timer;
-// the first tick comes one tick period later. The bytes must stay in place while it plays.
-bool start_module(const uint8_t* module, uint32_t size, ModulePlay& play);
+// Powers on a fresh machine, lets it idle until start_clock (where the show starts its music,
+// say; the samples made on the way are dropped), starts the player on the module and
+// installs the music timer; the first tick comes one tick period later. The bytes must stay
+// in place while it plays.
+bool start_module(const uint8_t* module, uint32_t size, ModulePlay& play, uint64_t start_clock = 0);
 
 // Lets the machine run until n more ticks have played, each to its end.
 void play_ticks(ModulePlay& play, uint32_t n);
