@@ -227,7 +227,7 @@ void note_timing(Window& w, const host::Machine& m)
     const double late =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m.wall_clock_origin)
             .count() -
-        double(m.clock) / host::MASTER_CLOCK_HZ;
+        double(m.clock) / MASTER_CLOCK_HZ;
     w.latest_seconds = std::max(w.latest_seconds, late);
     w.earliest_seconds = std::max(w.earliest_seconds, -late);
 }
@@ -345,7 +345,7 @@ void print_window_figures(const Window& w, const host::Machine& m)
 {
     const WindowFigures f = window_figures(w);
     std::printf("wall clock: show %.3f s, frames at most %.1f ms late and %.1f ms early\n",
-                double(m.clock) / host::MASTER_CLOCK_HZ, f.latest_frame_ms, f.earliest_frame_ms);
+                double(m.clock) / MASTER_CLOCK_HZ, f.latest_frame_ms, f.earliest_frame_ms);
     if (f.sound) {
         std::printf(
             "sound: %d Hz, latency at most %.1f ms (%.1f queued, %.1f in the device), "

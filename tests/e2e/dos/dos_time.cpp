@@ -9,16 +9,16 @@
 // nothing. DOSBox's capture keeps the writes that change a register, stamped with its
 // emulated time: a clock to hold DOS's against.
 #include "music/opl2_access.h"
-#include "platform/dos/checks/decimal.h"
-#include "platform/dos/checks/timer_count.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
+#include "tests/e2e/dos/decimal.h"
+#include "tests/e2e/dos/timer_count.h"
 
 namespace {
 
-constexpr uint16_t VECTOR8 = 8 * 4;
+constexpr uint16_t VECTOR8 = IRQ0_VECTOR * 4;
 constexpr uint8_t OPL_NOTE_SELECT = 0x08;
 constexpr uint8_t MARK = 0x40;
-constexpr uint16_t KEYBOARD_DATA = 0x60;
 constexpr uint8_t SPACE_PRESSED = 0x39;
 
 void put_time_of_day()
@@ -37,10 +37,10 @@ void put_time_of_day()
 
 }  // namespace
 
-void intro_main()
+extern "C" void dos_time_main()
 {
     put_time_of_day();
-    while (port_in8(KEYBOARD_DATA) != SPACE_PRESSED) {
+    while (port_in8(KEYBOARD_DATA_PORT) != SPACE_PRESSED) {
     }
     put_time_of_day();
     put_text("vector ");
