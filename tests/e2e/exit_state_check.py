@@ -2,22 +2,24 @@
 """INTRO.EXE leaves DOS as it found it when Esc ends the show, and acts on Esc's press.
 
     exit_state_check.py DOS_BUILD esc FROM_S|graphics
-        x struck during the credits, then Esc pressed at FROM_S (or as soon as the screen shows
-        640x480), a moment when the text is being typed, and held until the show has ended.
-        The writer looks for Esc's press once a glyph, after its tick, at the latest a pass
-        hold (65 ticks) after the press: the show must end while Esc is still down, since a
-        show that acted on its release would wait for the key to come up. DOSBox lets go of
-        every held key when its window changes size at the switch to 640x480, so a key held
-        from before the graphics mode cannot be shown to the writer here; the host's
-        whole-show tests cover that case.
+        x struck during the credits, then Esc held down from FROM_S (or from the moment the
+        screen shows 640x480), a moment when the text is being typed, until the show has ended:
+        the show ends soon after (held down, Esc is seen after a glyph whatever the moment and
+        however slowly DOSBox runs), and while the key is still down, which a show that acted
+        on Esc's release would not. DOSBox lets go of every held key when its window changes
+        size at the switch to 640x480, so a key held from before the graphics mode cannot be
+        shown to the writer here; the host's whole-show tests cover that case. The switch is
+        found from the window's size, which sends DOSBox no key, and how late it comes tells
+        how far DOSBox runs behind the wall clock.
 
 Around INTRO.EXE, EXITSTAT.EXE prints the tick count, vector 8, the timer's count, the BIOS's
 video mode and the keyboard buffer, before and after; screenshots of the same text line before
-and after show the same font and palette. After the show, vector 8 must be as before, the timer
-back at its divisor of 65,536, the mode 80x25 text, and the keys struck during the show still
-waiting in the BIOS buffer. The helpers here serve whole_show_check.py too, which runs the
-show to its end."""
+and after show the same font and palette. After the show, vector 8 must be as before, the
+timer back at its divisor of 65,536, the mode 80x25 text, and the keys struck during the show
+still waiting in the BIOS buffer. The helpers here serve whole_show_check.py too, which runs
+the show to its end."""
 import os
+import re
 import subprocess
 import sys
 import time
@@ -29,6 +31,10 @@ TEXT_SIZE = (640, 400)
 CELL_ROWS = 16
 KEY_X = "2D78"    # scan code 2D, 'x'
 KEY_ESC = "011B"  # scan code 01, ESC
+GRAPHICS_AT_S = 10.7  # the switch to 640x480 in show time: the text phase's fades and hold
+PASS_HOLD_S = 50 * 65536 / 1193180  # the writer's longest hold, at the end of a pass
+SETTLE_S = 0.5  # after the window's switch to 640x480, before a key is held (the first page
+                # is typed for 2.4 s from 0.1 s after the switch)
 
 
 def exitstat(text):
@@ -108,12 +114,25 @@ def music_and_reset(writes):
     return writes, []
 
 
+# DOSTIME's marks: 0x40 to 0x08, which the show writes only before its first key-on, and so
+# before any capture of it begins.
+MARK_REGISTER = 0x08
+MARK = 0x40
+
+
+def clock_marks(dro_tool, dro):
+    """The emulated moments, in ms, at which DOSTIME marked the capture."""
+    _, writes = capture_lines(dro_tool, dro)
+    return [ms for ms, reg, value in writes if reg == MARK_REGISTER and value == MARK]
+
+
 def check_chip(dro_tool, dro, log, tolerance_ms=3):
     """DOSBox's capture is our chip log of the same show, write for write: the music up to the
     shutdown (the show on each machine may stop the timer a few ticks earlier or later: the
     shorter is a start of the longer), then the reset, which leaves every channel keyed off
-    with frequency 0."""
+    with frequency 0. DOSTIME's marks after the show are left out."""
     dos_snapshot, dos_writes = capture_lines(dro_tool, dro)
+    dos_writes = [w for w in dos_writes if w[1] != MARK_REGISTER]
     host_snapshot, host_writes = capture_lines(dro_tool, "--chip-log", log)
     faults = []
     # DOSBox 0.74's OPL2 mode adds random second-bank registers to its snapshot.
@@ -143,10 +162,39 @@ def check_chip(dro_tool, dro, log, tolerance_ms=3):
     return faults
 
 
-# Esc is seen at the latest a pass hold and a tick after its press; the final fade takes 192
-# frames at 70 Hz; a loaded machine lets DOSBox fall behind the wall clock by half as much again.
-ESC_SEEN_S = 1.6 * (66 * 65536 / 1193182 + 192 / 70) + 1.5
-ESC_LIMIT_S = 20
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    magic, width, height, depth, pixels = data.split(maxsplit=4)
+    assert magic == b"P6" and depth == b"255"
+    return int(width), int(height), pixels
+
+
+def same_frame(shot, frame):
+    width, height, rgb = frame
+    if (shot.width, shot.height) != (width, height):
+        return False
+    widened = bytes(c for index in shot.pixels for c in shot.palette[index])
+    return widened == rgb
+
+
+def dos_times(text):
+    """DOSTIME's line: DOS's times of day before and after its pause, in seconds."""
+    fields = re.match(r"(\d+) (\d+) (\d+) (\d+) (\d+) (\d+) (\d+) (\d+) vector", text)
+    if not fields:
+        raise dosbox.Failure(f"unexpected DOSTIME output {text!r}")
+    values = list(map(int, fields.groups()))
+    return [h * 3600 + m * 60 + s + c / 100 for h, m, s, c in (values[:4], values[4:])]
+
+
+def check_clock(dos_elapsed_s, emulated_s):
+    """DOS's clock over the pause against DOSBox's emulated time: both run slow together on a
+    loaded machine."""
+    print(f"after the show DOS's clock advanced {dos_elapsed_s:.2f} s over a pause of "
+          f"{emulated_s:.2f} s of emulated time")
+    if abs(dos_elapsed_s - emulated_s) > 0.2 * emulated_s:
+        return ["DOS's clock is off its pace after the show"]
+    return []
 
 
 def run_show(build, at):
@@ -164,30 +212,23 @@ def run_show(build, at):
         start = box.wait_for("A.GO")
         box.sleep_until(start + 3)
         box.key("x")
-        if at == "graphics":
-            # As soon as the picture is on screen: DOSBox lets go of held keys when its window
-            # changes size, so the press must come after the switch to 640x480. A hotkey that
-            # comes while the window is being remade can be lost: try again.
-            while True:
-                try:
-                    if box.screenshot().height == 480:
-                        break
-                except dosbox.Failure:
-                    pass
-                if time.monotonic() > start + 60:
-                    raise dosbox.Failure("no 640x480 screen within 60 s")
-                time.sleep(0.2)
-            press = time.monotonic() - start
-        else:
-            press = float(at)
-            box.sleep_until(start + press)
-        box.press("Escape")
+        # DOSBox lets go of held keys when its window changes size, so the press comes after
+        # the switch to 640x480: as soon as the window has settled, or later.
+        switched = box.wait_for_size((640, 480)) - start
+        slowness = max(1.0, switched / GRAPHICS_AT_S)
+        press = switched + SETTLE_S if at == "graphics" else float(at)
+        # Esc is seen after the next glyph, or after the longest hold of the writer; then the
+        # final fade takes 192 frames at 70 Hz. All of it in emulated time, which runs as much
+        # behind the wall clock as the switch to 640x480 came late.
+        latest = press + slowness * (PASS_HOLD_S + 0.1 + 192 / 70) + 1.5
+        box.sleep_until(start + press)
         try:
-            ended_held = box.done_by("A.RC", start + press + ESC_LIMIT_S)
-        finally:
-            box.release("Escape")
+            box.hold_until("Escape", "A.RC", timeout_s=latest - press + 5)
+            held = True
+        except dosbox.Failure:
+            held = False
         box.wait_for("A.RC", timeout_s=200)
-        # From the files' own times: the show ended while the key was held.
+        # From the files' own times: the show ended while the key was being held.
         shown_s = os.path.getmtime(box.path("A.RC")) - os.path.getmtime(box.path("A.GO"))
         code = box.exit_code("A")
         box.wait_for("S1.RC")
@@ -201,16 +242,15 @@ def run_show(build, at):
         box.key("space")
         box.wait_for("DONE.TXT")
         before, after = exitstat(box.read("S0.TXT")), exitstat(box.read("S1.TXT"))
-    print(f"exit code {code} after {shown_s:.1f} s, Esc pressed at {press:.1f} s "
-          + ("and still held" if ended_held else f"and let go {ESC_LIMIT_S} s later"))
+    print(f"exit code {code} after {shown_s:.1f} s; Esc held from {press:.1f} s; DOSBox at "
+          f"{1 / slowness:.2f} of real time")
     if code != 0:
         faults.append(f"exit code {code}")
-    if not ended_held:
-        faults.append(f"the show did not end within {ESC_LIMIT_S} s of Esc's press while it "
-                      "was held")
-    elif not press < shown_s < press + ESC_SEEN_S:
+    if not held:
+        faults.append(f"the show did not end while Esc was held, by {latest + 5:.1f} s")
+    elif not press < shown_s < latest:
         faults.append(f"the show ended after {shown_s:.1f} s, not between {press:.1f} and "
-                      f"{press + ESC_SEEN_S:.1f} s")
+                      f"{latest:.1f} s")
     keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
         k == KEY_ESC for k in keys[1:])
     faults += check_state(exitstat_or(before), exitstat_or(after), keys_ok)
@@ -225,7 +265,7 @@ def exitstat_or(state):
 
 def main(build, mode, at):
     if mode != "esc":
-        raise SystemExit(f"usage: exit_state_check.py DOS_BUILD esc FROM_S|graphics")
+        raise SystemExit("usage: exit_state_check.py DOS_BUILD esc FROM_S|graphics")
     faults = run_show(build, at)
     for fault in faults:
         print("fault:", fault)

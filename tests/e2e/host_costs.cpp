@@ -1,4 +1,4 @@
-// host_costs FILE: the flows of COSTS.EXE (platform/dos/checks/cost_flows.h) on the virtual
+// host_costs FILE: the flows of COSTS.EXE (tests/e2e/dos/cost_flows.h) on the virtual
 // PC, and its DAC after each mode set, written to FILE in COSTS.TXT's form:
 //   NAME CALLS PIT_CLOCKS    (master clocks / 12)
 //   dac_at_start HEX...      and dac_after_mode_101, dac_after_mode_3
@@ -6,9 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "assets/assets.h"
 #include "display/palette_fader.h"
-#include "platform/dos/checks/cost_flows.h"
 #include "platform/host/machine.h"
+#include "tests/e2e/dos/cost_flows.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         return 2;
     }
     host::reset_machine();
+    host::load_far_block(PictureStream, PICTURE_STREAM_SIZE);  // as DOS loads COSTS.EXE
     host::Machine& m = host::machine();
     m.trace_enabled = false;
     m.opl2.make_samples = false;
@@ -43,7 +45,7 @@ int main(int argc, char** argv)
             flow.run();
         }
         report += std::string(flow.name) + " " + std::to_string(flow.calls) + " " +
-                  std::to_string((m.clock - start) / host::PIT_CLOCK_DIVIDER) + "\n";
+                  std::to_string((m.clock - start) / PIT_CLOCK_DIVIDER) + "\n";
         if (flow.dac_line != nullptr) {
             report += dac_line(flow.dac_line);
         }

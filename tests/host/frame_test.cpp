@@ -92,10 +92,10 @@ TEST(Frame, TheObserverSeesEveryRetraceStart)
     host::Machine& m = host::machine();
     std::vector<uint64_t> starts;
     m.frame_observer = [&](const host::Machine& seen) { starts.push_back(seen.clock); };
-    host::idle_until(host::MASTER_CLOCK_HZ);
+    host::idle_until(MASTER_CLOCK_HZ);
     // Text mode's 70.087 Hz: frame 70 begins 0.9988 s after frame 0, just after power-on.
     ASSERT_EQ(starts.size(), 71u);
-    EXPECT_NEAR(double(starts[70] - starts[0]), 70.0 * host::MASTER_CLOCK_HZ / 70.087, 1.0);
+    EXPECT_NEAR(double(starts[70] - starts[0]), 70.0 * MASTER_CLOCK_HZ / 70.087, 1.0);
 }
 
 TEST(Frame, AWatchLooksOnceAtItsClock)

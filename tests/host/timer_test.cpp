@@ -14,9 +14,9 @@ TEST(BiosTick, KeepsTheRateOfTheTimerChip)
 {
     host::reset_machine();
     const uint64_t seconds = 100;
-    host::idle_until(seconds * host::MASTER_CLOCK_HZ);
+    host::idle_until(seconds * MASTER_CLOCK_HZ);
     // 1,193,180 / 65,536 ticks a second, from the timer chip's 1/12 of the master clock.
-    EXPECT_EQ(host::bios_ticks(), seconds * host::MASTER_CLOCK_HZ / TICK_CLOCKS);
+    EXPECT_EQ(host::bios_ticks(), seconds * MASTER_CLOCK_HZ / TICK_CLOCKS);
     EXPECT_NEAR(host::bios_ticks() / double(seconds), 1193180.0 / 65536.0, 0.01);
 }
 
@@ -73,6 +73,30 @@ TEST(TimerChip, ADivisorSetsTheIrq0Rate)
     }
 }
 
+// In mode 3 the output is high for the first half of the period and low for the second; a
+// control word sets it high at once, which is an edge, and an IRQ0, when it was low.
+TEST(TimerChip, AControlWordWrittenWhileTheOutputIsLowRaisesIrq0)
+{
+    for (const bool in_second_half : {false, true}) {
+        host::reset_machine();
+        int calls = 0;
+        host::register_far_handler({0x0000, 0x3000}, [&] {
+            ++calls;
+            port_out8(0x20, 0x20);
+        });
+        far_write16(0, 0x20, 0x0000);
+        far_write16(0, 0x22, 0x3000);
+        host::idle_until(in_second_half ? TICK_CLOCKS * 3 / 4 : TICK_CLOCKS / 4);
+        interrupts_disable();
+        port_out8(0x43, 0x36);
+        port_out8(0x40, 0);
+        port_out8(0x40, 0);
+        interrupts_enable();
+        port_in8(0x60);  // the interrupt is taken at the next call
+        EXPECT_EQ(calls, in_second_half ? 1 : 0) << in_second_half;
+    }
+}
+
 // A handler that never sends EOI: the controller holds IRQ0 back from then on.
 TEST(InterruptController, HoldsIrq0BackWhileInServiceUntilTheEoi)
 {
@@ -113,7 +137,7 @@ TEST(InterruptController, AnEdgeInsideARepeatedPollIsTakenBeforeTheJump)
     far_write16(0, 0x20, 0x0000);
     far_write16(0, 0x22, 0x3000);
     const uint64_t edge = m.pit.next_edge_clock;
-    const uint64_t read_clocks = host::PORT_READ_CYCLES * host::MASTER_CLOCK_HZ / host::CPU_HZ;
+    const uint64_t read_clocks = host::PORT_READ_CYCLES * MASTER_CLOCK_HZ / host::CPU_HZ;
     host::idle_until(edge - read_clocks - 6);
     port_in8(0x3DA);
     port_in8(0x3DA);  // the same status, and its access runs over the edge
@@ -133,8 +157,7 @@ TEST(Trace, StampsEachAccessWithItsClock)
     ASSERT_EQ(m.trace.size(), 2u);
     EXPECT_EQ(m.trace[0].clock, start);
     EXPECT_EQ(m.trace[0].event, host::Event::PortOut8);
-    EXPECT_EQ(m.trace[1].clock,
-              start + host::PORT_WRITE_CYCLES * host::MASTER_CLOCK_HZ / host::CPU_HZ);
+    EXPECT_EQ(m.trace[1].clock, start + host::PORT_WRITE_CYCLES * MASTER_CLOCK_HZ / host::CPU_HZ);
     EXPECT_EQ(m.trace[1].event, host::Event::Interrupt);
     EXPECT_EQ(m.trace[1].port, 0x1A);
     m.trace_enabled = false;
@@ -152,9 +175,9 @@ TEST(Pace, WallClockJumpsWaitForTheWallClock)
     host::reset_machine();
     host::machine().pace = host::Pace::WallClock;
     const auto start = std::chrono::steady_clock::now();
-    host::idle_until(host::MASTER_CLOCK_HZ / 5);
+    host::idle_until(MASTER_CLOCK_HZ / 5);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
-    EXPECT_EQ(host::machine().clock, host::MASTER_CLOCK_HZ / 5);
+    EXPECT_EQ(host::machine().clock, MASTER_CLOCK_HZ / 5);
 }
 
 // A front end that must not block gets the jump instead of the host's sleep.
@@ -165,10 +188,10 @@ TEST(Pace, AWallClockWaitHookTakesThePlaceOfTheSleep)
     m.pace = host::Pace::WallClock;
     std::vector<uint64_t> targets;
     m.wall_clock_wait = [&](host::Machine&, uint64_t target) { targets.push_back(target); };
-    host::idle_until(host::MASTER_CLOCK_HZ);
+    host::idle_until(MASTER_CLOCK_HZ);
     EXPECT_FALSE(m.wall_clock_started);  // the host's own sleep never ran
     ASSERT_FALSE(targets.empty());
-    EXPECT_EQ(targets.back(), host::MASTER_CLOCK_HZ);
+    EXPECT_EQ(targets.back(), MASTER_CLOCK_HZ);
     EXPECT_TRUE(std::is_sorted(targets.begin(), targets.end()));
 }
 

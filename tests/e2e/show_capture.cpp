@@ -1,8 +1,9 @@
-// show_capture DIR [--ticks-at-start N] [--screens-at FILE]: the show on the host machine, as
-// the DOSBox checks compare it with INTRO.EXE's run (tests/e2e/exit_state_check.py). N is the
-// BIOS tick count at the start (default 0). Writes into DIR:
+// show_capture DIR [--screens-at FILE]: the show on the host machine as the DOSBox check of the
+// whole show compares it with INTRO.EXE's run (whole_show_check.py): begun as SETTICKS.EXE
+// begins it there (dos/show_start.h). Writes into DIR:
 //   chip.log      every chip write of the show, "CLOCK REGISTER VALUE" in hexadecimal
 //   events.txt    what the graphics phase did when, one a line, master clocks in decimal:
+//                   start CLOCK               the BIOS tick restarted (show_start.h)
 //                   mode_set CLOCK            INT 10h AX=4F02h
 //                   timer_set CLOCK           the music timer's divisor written
 //                   decode CLOCK              the picture decoder's first store
@@ -19,14 +20,17 @@
 //   screens.bin   with --screens-at FILE, one clock a line: at each, the 640x480 screen's
 //                 307,200 pixels and the DAC's 768 components
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "intro/host/show_run.h"
 #include "intro/intro.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
+#include "platform/pc_hardware.h"
+#include "tests/e2e/dos/show_start.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ std::string events_of(const std::vector<TraceEntry>& trace, std::vector<uint32_t
         }
         text += "\n";
     };
-    bool graphics = false, timer_set = false;
+    bool graphics = false, timer_set = false, started = false;
     int divisor_bytes = -1;
     uint64_t upload_first = 0, upload_last = 0;
     int upload_bytes = -1;
@@ -73,7 +77,10 @@ std::string events_of(const std::vector<TraceEntry>& trace, std::vector<uint32_t
         if (e.event != Event::VideoStore) {
             end_glyph();
         }
-        if (e.event == Event::Interrupt && e.port == 0x10 && e.value == 0x4F02) {
+        if (e.event == Event::PortOut8 && e.port == PIT_CONTROL_PORT && !started) {
+            started = true;
+            line("start", {e.clock});
+        } else if (e.event == Event::Interrupt && e.port == 0x10 && e.value == 0x4F02) {
             graphics = true;
             line("mode_set", {e.clock});
         } else if (e.event == Event::Interrupt && e.port == 0x21 && (e.value >> 8) == 0x4C) {
@@ -92,7 +99,7 @@ std::string events_of(const std::vector<TraceEntry>& trace, std::vector<uint32_t
             } else {
                 glyph.push_back(&e);
             }
-        } else if (e.event == Event::PortOut8 && e.port == 0x43 && !timer_set) {
+        } else if (e.event == Event::PortOut8 && e.port == PIT_CONTROL_PORT && !timer_set) {
             divisor_bytes = 0;
         } else if (e.event == Event::PortOut8 && e.port == 0x40 && divisor_bytes >= 0 &&
                    ++divisor_bytes == 2) {
@@ -122,19 +129,26 @@ bool write_file(const std::string& path, const void* data, size_t bytes)
     return bool(out);
 }
 
-// The show on a fresh machine whose BIOS tick count starts at ticks, with the watches set
-// after the reset.
-void run_show(uint32_t ticks)
+// The program: as SETTICKS.EXE and then INTRO.EXE run in DOSBox.
+void begin_and_show()
 {
-    host::Machine& m = host::machine();
+    align_show_start();
+    host::set_bios_ticks(SHOW_START_TICKS);
+    intro_main();
+}
+
+// The show on a fresh machine; look is called once it is loaded, to set its watches.
+void run_show(const std::function<void()>& look = [] {})
+{
+    host::Machine& m = intro_host::load_show();
     m.opl2.make_samples = false;
-    host::set_bios_ticks(ticks);
-    host::run_program(intro_main);
+    look();
+    host::run_program(begin_and_show);
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: show_capture DIR [--ticks-at-start N] [--screens-at FILE]\n");
+    std::fprintf(stderr, "usage: show_capture DIR [--screens-at FILE]\n");
     return 2;
 }
 
@@ -146,14 +160,11 @@ int main(int argc, char** argv)
         return usage();
     }
     const std::string dir = argv[1];
-    uint32_t ticks_at_start = 0;
     std::vector<uint64_t> screen_clocks;
     bool screens = false;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--ticks-at-start" && i + 1 < argc) {
-            ticks_at_start = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
-        } else if (option == "--screens-at" && i + 1 < argc) {
+        if (option == "--screens-at" && i + 1 < argc) {
             std::ifstream list(argv[++i]);
             if (!list) {
                 std::fprintf(stderr, "show_capture: cannot read %s\n", argv[i]);
@@ -168,10 +179,9 @@ int main(int argc, char** argv)
         }
     }
 
-    host::reset_machine();
     // First the show as it is, then again with a look at the screen after each glyph and at
     // the moments asked for.
-    run_show(ticks_at_start);
+    run_show();
     host::Machine& m = host::machine();
     std::vector<uint32_t> decode;
     std::vector<uint64_t> glyph_ends;
@@ -181,29 +191,29 @@ int main(int argc, char** argv)
     const std::vector<Opl2Write> chip_log = m.opl2.log;
 
     std::vector<uint8_t> picture, boxes, shots;
-    host::reset_machine();
-    host::machine().trace_enabled = false;
-    host::watch_at(decode_first + decode.back() + 1, [&picture](const host::Machine& machine) {
-        picture.assign(machine.vga.video_memory.begin(),
-                       machine.vga.video_memory.begin() + SCREEN_PIXELS);
+    run_show([&] {
+        host::machine().trace_enabled = false;
+        host::watch_at(decode_first + decode.back() + 1, [&picture](const host::Machine& seen) {
+            picture.assign(seen.vga.video_memory.begin(),
+                           seen.vga.video_memory.begin() + SCREEN_PIXELS);
+        });
+        for (uint64_t clock : glyph_ends) {
+            host::watch_at(clock + 1, [&boxes](const host::Machine& seen) {
+                for (uint32_t row = 0; row < BOX_HEIGHT; ++row) {
+                    const auto from =
+                        seen.vga.video_memory.begin() + (BOX_TOP + row) * SCREEN_WIDTH + BOX_LEFT;
+                    boxes.insert(boxes.end(), from, from + BOX_WIDTH);
+                }
+            });
+        }
+        for (uint64_t clock : screen_clocks) {
+            host::watch_at(clock, [&shots](const host::Machine& seen) {
+                shots.insert(shots.end(), seen.vga.video_memory.begin(),
+                             seen.vga.video_memory.begin() + SCREEN_PIXELS);
+                shots.insert(shots.end(), std::begin(seen.vga.dac), std::end(seen.vga.dac));
+            });
+        }
     });
-    for (uint64_t clock : glyph_ends) {
-        host::watch_at(clock + 1, [&boxes](const host::Machine& machine) {
-            for (uint32_t row = 0; row < BOX_HEIGHT; ++row) {
-                const auto from =
-                    machine.vga.video_memory.begin() + (BOX_TOP + row) * SCREEN_WIDTH + BOX_LEFT;
-                boxes.insert(boxes.end(), from, from + BOX_WIDTH);
-            }
-        });
-    }
-    for (uint64_t clock : screen_clocks) {
-        host::watch_at(clock, [&shots](const host::Machine& machine) {
-            shots.insert(shots.end(), machine.vga.video_memory.begin(),
-                         machine.vga.video_memory.begin() + SCREEN_PIXELS);
-            shots.insert(shots.end(), std::begin(machine.vga.dac), std::end(machine.vga.dac));
-        });
-    }
-    run_show(ticks_at_start);
 
     const bool written =
         host::write_chip_log(dir + "/chip.log", chip_log) &&

@@ -1,11 +1,10 @@
-#include "platform/dos/checks/cost_flows.h"
+#include "tests/e2e/dos/cost_flows.h"
 
 #include "assets/assets.h"
 #include "display/credits_screen.h"
 #include "display/palette_fader.h"
 #include "display/picture_decoder.h"
 #include "display/text_writer.h"
-#include "intro/tick_delay.h"
 #include "music/line_sequencing.h"
 #include "music/opl2_access.h"
 #include "music/player_state.h"
@@ -196,5 +195,5 @@ const uint8_t COST_FLOW_COUNT = sizeof COST_FLOWS / sizeof COST_FLOWS[0];
 
 uint16_t scratch_segment()
 {
-    return static_cast<uint16_t>(picture_stream_segment() + 0x1000);
+    return static_cast<uint16_t>(far_segment(PictureStream) + 0x1000);
 }

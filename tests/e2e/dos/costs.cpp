@@ -16,8 +16,8 @@
 #include "display/palette_fader.h"
 #include "music/line_sequencing.h"
 #include "music/player_state.h"
-#include "platform/dos/checks/cost_flows.h"
 #include "platform/pc.h"
+#include "tests/e2e/dos/cost_flows.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ void put_retrace(const char* name)
 
 }  // namespace
 
-void intro_main()
+extern "C" void costs_main()
 {
     open_report();
     put_dac("dac_at_start");
