@@ -1,6 +1,6 @@
 // contact_sheet BLOCKS_DIR OUTPUT_DIR: PNGs of the visual blocks as a viewer sees them: both
-// fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette,
-// and each greetings page typed into the picture's box.
+// fonts at twice their size (the ROM font when the folder has it), the credits screen, the picture,
+// the glyph sheet on its palette, and each greetings page typed into the picture's box.
 #include <png.h>
 
 #include <cstdio>
@@ -136,8 +136,13 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
+    // The ROM font is the host machine's, not the show's: a kit's blocks have none.
     for (const char* name : {"text_font", "rom_font"}) {
-        const std::vector<uint8_t> font = read(blocks + "/" + name + ".bin");
+        const std::string path = blocks + "/" + name + ".bin";
+        if (std::string(name) == "rom_font" && !std::ifstream(path)) {
+            continue;
+        }
+        const std::vector<uint8_t> font = read(path);
         ok = ok && font.size() == 4096 && write_png(out + name + ".png", font_sheet(font));
     }
     const std::vector<uint8_t> font = read(blocks + "/text_font.bin");
