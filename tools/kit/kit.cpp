@@ -164,7 +164,8 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
     bool font_ok = true;
     if (const std::string path = in.kit_file("font.txt"); !path.empty()) {
         font_ok = in.check([&] {
-            font = build_font_from_files({path, fonts + "cp437.txt"});
+            // The credits show printable ASCII only: the kit's font need draw no more.
+            font = build_font_from_files({path});
             check_font_blanks(font, path);
         });
     } else {

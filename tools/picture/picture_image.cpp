@@ -1,6 +1,7 @@
 #include "tools/picture/picture_image.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 #include <png.h>
 
 #include <algorithm>
@@ -84,6 +85,9 @@ Picture quantise_picture(const ImageRgba& image, const QuantiseChoice& choice)
             p[3] = 255;
         }
     }
+    // libimagequant's OpenMP threads: one, which gives the same picture on any machine and
+    // was five times quicker than a thread for each core on a busy one.
+    omp_set_num_threads(1);
     const std::vector<Rgb> reserved = reserved_colours();
     std::unique_ptr<liq_attr, LiqFree> attr(liq_attr_create());
     std::unique_ptr<liq_image, LiqFree> input(
