@@ -7,29 +7,20 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import dosbox
-from exit_state_check import read_ppm, same_frame
+import frames
 
 
 def main(build, credits_frame):
     with tempfile.TemporaryDirectory() as capture_dir:
         subprocess.run([credits_frame, capture_dir], check=True)
-        with open(os.path.join(capture_dir, "credits_hold.txt")) as f:
-            hold_from, hold_to = (float(v) for v in f.read().split())
-        frame = read_ppm(os.path.join(capture_dir, "credits_hold.ppm"))
+        hold_from, hold_to = frames.read_hold(os.path.join(capture_dir, "credits_hold.txt"))
+        frame = frames.read_ppm(os.path.join(capture_dir, "credits_hold.ppm"))
     with dosbox.Session([f"{build}/INTRO.EXE"], [dosbox.run("INTRO.EXE", "A")],
                         timeout_s=120) as box:
         start = box.wait_for("A.GO")
-        # DOSBox keeps emulated time near the wall clock, a little behind on a loaded machine:
-        # screenshots from just after the fade-in until one equals the host's frame.
-        box.sleep_until(start + hold_from + 0.2)
-        matched = None
-        while matched is None and time.monotonic() < start + hold_to + 2:
-            shot_at = time.monotonic() - start
-            if same_frame(box.screenshot(), frame):
-                matched = shot_at
+        matched = frames.first_equal_screenshot(box, start, (hold_from, hold_to), frame)
     print(f"credits hold at {hold_from:.2f}-{hold_to:.2f} s: "
           + ("no screenshot equals the host's frame" if matched is None
              else f"the screenshot at {matched:.2f} s equals the host's frame"))

@@ -12,65 +12,38 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import dosbox
-import png
-from exit_state_check import read_ppm, same_frame
+import frames
 
 
 def host_frames(credits_frame, show_capture, capture_dir):
+    """{name: (hold, frame)} for the credits hold and the hold after the first pass."""
     subprocess.run([credits_frame, capture_dir], check=True)
     subprocess.run([show_capture, capture_dir], check=True)
-    frames = {}
-    for name in ("credits_hold", "pass_hold"):
-        with open(os.path.join(capture_dir, name + ".txt")) as f:
-            hold = tuple(float(v) for v in f.read().split())
-        frames[name] = (hold, read_ppm(os.path.join(capture_dir, name + ".ppm")))
-    return frames
+    return {name: (frames.read_hold(os.path.join(capture_dir, name + ".txt")),
+                   frames.read_ppm(os.path.join(capture_dir, name + ".ppm")))
+            for name in ("credits_hold", "pass_hold")}
 
 
 def main(exe, credits_frame, show_capture):
     with tempfile.TemporaryDirectory(prefix="example-kit-") as capture_dir:
-        frames = host_frames(credits_frame, show_capture, capture_dir)
+        host = host_frames(credits_frame, show_capture, capture_dir)
     faults = []
     with dosbox.Session([exe], [dosbox.run("INTRO.EXE", "A")], timeout_s=300) as box:
         start = box.wait_for("A.GO")
-        # The credits: a screenshot from just after the fade-in on, until one is the host's.
-        (hold_from, hold_to), frame = frames["credits_hold"]
-        box.sleep_until(start + hold_from + 0.2)
-        matched = None
-        while matched is None and time.monotonic() < start + hold_to + 2:
-            shot_at = time.monotonic() - start
-            if same_frame(box.screenshot(), frame):
-                matched = shot_at
-        print(f"credits hold at {hold_from:.2f}-{hold_to:.2f} s: "
+        hold, frame = host["credits_hold"]
+        matched = frames.first_equal_screenshot(box, start, hold, frame)
+        print(f"credits hold at {hold[0]:.2f}-{hold[1]:.2f} s: "
               + ("no screenshot is the host's frame" if matched is None
                  else f"the screenshot at {matched:.2f} s is the host's frame"))
         if matched is None:
             faults.append("the credits screen is not the host's")
 
-        # The hold after the first pass: screenshots twice a second, read afterwards; two in a
-        # row that are the same file come from a hold (a glyph comes every tick), and those are
-        # compared. A loaded machine lets DOSBox fall behind, by half as much again.
-        (hold_from, hold_to), frame = frames["pass_hold"]
-        before = set(os.listdir(box.captures))
-        box.sleep_until(start + hold_from)
-        while time.monotonic() < start + 1.6 * hold_to + 5:
-            box.key("ctrl+F5")
-            time.sleep(0.5)
-        time.sleep(1)
-        matched, previous = None, None
-        for name in sorted(set(os.listdir(box.captures)) - before):
-            with open(os.path.join(box.captures, name), "rb") as f:
-                data = f.read()
-            if data == previous and same_frame(png.read(os.path.join(box.captures, name)),
-                                               frame):
-                matched = name
-                break
-            previous = data
-        print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s: "
-              + ("no screenshot is the host's frame" if matched is None
+        hold, frame = host["pass_hold"]
+        matched, shots = frames.held_screenshot(box, start, hold, frame)
+        print(f"pass hold at {hold[0]:.2f}-{hold[1]:.2f} s, {shots} screenshots: "
+              + ("none is the host's frame" if matched is None
                  else f"{matched} is the host's frame"))
         if matched is None:
             faults.append("the screen in the hold after the first pass is not the host's")

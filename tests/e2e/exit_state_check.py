@@ -27,7 +27,7 @@ import tempfile
 import time
 
 import dosbox
-import png
+import frames
 
 LINE = "ECHO The quick brown fox jumps over the lazy dog 0123456789 ()[]{}<>!?"
 TEXT_SIZE = (640, 400)
@@ -149,22 +149,6 @@ def check_chip(dro_tool, dro, log, tolerance_ms=3):
     return faults
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, width, height, depth, pixels = data.split(maxsplit=4)
-    assert magic == b"P6" and depth == b"255"
-    return int(width), int(height), pixels
-
-
-def same_frame(shot, frame):
-    width, height, rgb = frame
-    if (shot.width, shot.height) != (width, height):
-        return False
-    widened = bytes(c for index in shot.pixels for c in shot.palette[index])
-    return widened == rgb
-
-
 def run_show(build, capture_dir, dro_tool, mode, args):
     files = [f"{build}/INTRO.EXE", f"{build}/EXITSTAT.EXE"]
     steps = [["CLS", LINE], dosbox.pause("P1"),
@@ -172,8 +156,7 @@ def run_show(build, capture_dir, dro_tool, mode, args):
              dosbox.run("INTRO.EXE", "A"),
              dosbox.run("EXITSTAT.EXE", "S1", output="S1.TXT"),
              [LINE], dosbox.pause("P2")]
-    with open(os.path.join(capture_dir, "pass_hold.txt")) as f:
-        hold_from, hold_to = (float(v) for v in f.read().split())
+    hold_from, hold_to = frames.read_hold(os.path.join(capture_dir, "pass_hold.txt"))
     faults = []
     with dosbox.Session(files, steps, timeout_s=300) as box:
         box.sleep_until(box.wait_for("P1.KEY") + 0.5)
@@ -187,29 +170,9 @@ def run_show(build, capture_dir, dro_tool, mode, args):
             box.key("Escape")
             box.sleep_until(start + 30)
             box.key("x")
-            # DOSBox keeps emulated time near the wall clock, but a loaded machine lets it fall
-            # behind (by half as much again, seen here). Screenshots are taken twice a second
-            # from the host's hold on, without reading them yet; two in a row that are the same
-            # file come from a hold (a glyph comes every tick), and those are compared.
-            before = set(os.listdir(box.captures))
-            box.sleep_until(start + hold_from)
-            while time.monotonic() < start + 1.6 * hold_to + 5:
-                box.key("ctrl+F5")
-                time.sleep(0.5)
-            time.sleep(1)
-            shots = sorted(set(os.listdir(box.captures)) - before)
-            frame = read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
-            matched = None
-            previous = None
-            for name in shots:
-                with open(os.path.join(box.captures, name), "rb") as f:
-                    data = f.read()
-                if data == previous and same_frame(png.read(os.path.join(box.captures, name)),
-                                                   frame):
-                    matched = name
-                    break
-                previous = data
-            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s, {len(shots)} screenshots: "
+            frame = frames.read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
+            matched, shots = frames.held_screenshot(box, start, (hold_from, hold_to), frame)
+            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s, {shots} screenshots: "
                   + ("none equals the host's frame" if matched is None
                      else f"{matched} equals the host's frame"))
             if matched is None:
