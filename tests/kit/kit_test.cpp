@@ -221,6 +221,7 @@ TEST(Kit, EachBadInputIsRefusedNamingItsFileLineAndFault)
              }(),
          "font.txt: code 20 draws ink"},
         {"a picture that is not a PNG", "picture.png", "GIF89a", "picture.png: "},
+        {"a picture of another kind", "picture.jpg", "", "picture.jpg: not a kit's input"},
     };
     for (const auto& c : cases) {
         const Kit kit("case");
@@ -231,6 +232,19 @@ TEST(Kit, EachBadInputIsRefusedNamingItsFileLineAndFault)
             << c.what << ": " << result.faults[0];
         EXPECT_TRUE(result.blocks.empty()) << c.what;
     }
+}
+
+TEST(Kit, AModuleThePlayersGuardsWouldCorrectIsRefused)
+{
+    const Kit kit("guarded");
+    std::vector<uint8_t> module = read_file(ASSETS + "/blocks/rad_module.rad");
+    module[222] = uint8_t((module[222] & 0x80) | 9);  // pattern 0, line 0: channel 9
+    kit.write("tune.rad", std::string(module.begin(), module.end()));
+    const kit::Result result = kit.build();
+    ASSERT_EQ(result.faults.size(), 1u) << joined(result.faults);
+    EXPECT_NE(result.faults[0].find("tune.rad: outside the format"), std::string::npos)
+        << result.faults[0];
+    EXPECT_NE(result.faults[0].find("channel 9"), std::string::npos) << result.faults[0];
 }
 
 TEST(Kit, EveryFaultIsReportedAtOnce)

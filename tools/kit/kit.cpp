@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include "tools/credits/credits.h"
@@ -13,7 +14,7 @@
 #include "tools/greetings/greetings.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
-#include "tools/radinfo/module_figures.h"
+#include "tools/radinfo/module_file.h"
 
 namespace kit {
 namespace {
@@ -152,6 +153,22 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
         in.result.faults.push_back(kit_dir + ": not a folder");
         return in.result;
     }
+    // A file named like an input but not as one would be passed over for the show's own.
+    if (!kit_dir.empty()) {
+        const std::set<std::string> inputs{"picture.png", "tune.rad",      "tune.score",
+                                           "credits.txt", "greetings.txt", "font.txt"};
+        for (const fs::directory_entry& entry : fs::directory_iterator(kit_dir)) {
+            const std::string name = entry.path().filename().string();
+            const std::string stem = entry.path().stem().string();
+            const bool input_stem = stem == "picture" || stem == "tune" || stem == "credits" ||
+                                    stem == "greetings" || stem == "font";
+            if (input_stem && !inputs.count(name)) {
+                in.result.faults.push_back(entry.path().string() + ": not a kit's input; they " +
+                                           "are picture.png, tune.rad or tune.score, " +
+                                           "credits.txt, greetings.txt and font.txt");
+            }
+        }
+    }
     const std::string fonts = assets_dir + "/fonts/";
     std::vector<uint8_t> text_font, credits, picture_stream, glyph_sheet, greetings, module;
 
@@ -195,15 +212,14 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
         in.result.faults.push_back(kit_dir +
                                    ": both tune.rad and tune.score; keep the one to play");
     } else if (!rad_path.empty()) {
-        in.check([&] {
-            const std::string bytes = read_file(rad_path);
-            module.assign(bytes.begin(), bytes.end());
-            radinfo::ModuleFigures figures;
-            if (const auto error = radinfo::read_figures(module, figures)) {
-                module.clear();
-                throw std::runtime_error(rad_path + ": " + radinfo::describe(*error));
-            }
-        });
+        // A module the player would take with its guards correcting it is refused too: a
+        // kit's tune keeps to the format.
+        const radinfo::ModuleFile file = radinfo::read_module_file(rad_path);
+        if (file.message.empty()) {
+            module = file.bytes;
+        } else {
+            in.result.faults.push_back(file.message);
+        }
     } else {
         if (score_path.empty()) {
             score_path = assets_dir + "/music/theme.score";
