@@ -8,13 +8,13 @@
 #include <set>
 #include <stdexcept>
 
+#include "music/host/module_file.h"
 #include "tools/credits/credits.h"
 #include "tools/fontc/font_source.h"
 #include "tools/glyphsheet/glyph_sheet.h"
 #include "tools/greetings/greetings.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
-#include "tools/radinfo/module_file.h"
 
 namespace kit {
 namespace {
@@ -214,7 +214,7 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
     } else if (!rad_path.empty()) {
         // A module the player would take with its guards correcting it is refused too: a
         // kit's tune keeps to the format.
-        const radinfo::ModuleFile file = radinfo::read_module_file(rad_path);
+        const music_host::ModuleFile file = music_host::read_module_file(rad_path);
         if (file.message.empty()) {
             module = file.bytes;
         } else {
