@@ -12,18 +12,33 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import dosbox
-import frames
+from exit_state_check import read_ppm, same_frame
 
 
 def host_frames(credits_frame, show_capture, capture_dir):
     """{name: (hold, frame)} for the credits hold and the hold after the first pass."""
     subprocess.run([credits_frame, capture_dir], check=True)
     subprocess.run([show_capture, capture_dir], check=True)
-    return {name: (frames.read_hold(os.path.join(capture_dir, name + ".txt")),
-                   frames.read_ppm(os.path.join(capture_dir, name + ".ppm")))
-            for name in ("credits_hold", "pass_hold")}
+    frames = {}
+    for name in ("credits_hold", "pass_hold"):
+        with open(os.path.join(capture_dir, name + ".txt")) as f:
+            hold = tuple(float(v) for v in f.read().split())
+        frames[name] = (hold, read_ppm(os.path.join(capture_dir, name + ".ppm")))
+    return frames
+
+
+def first_equal_screenshot(box, start, frame, still):
+    """Screenshots until one equals the frame or still() is false: its show time, or None.
+    DOSBox keeps emulated time near the wall clock and behind it on a loaded machine, so the
+    moment is looked for rather than taken once."""
+    while still():
+        shot_at = time.monotonic() - start
+        if same_frame(box.screenshot(), frame):
+            return shot_at
+    return None
 
 
 def main(exe, credits_frame, show_capture):
@@ -32,19 +47,26 @@ def main(exe, credits_frame, show_capture):
     faults = []
     with dosbox.Session([exe], [dosbox.run("INTRO.EXE", "A")], timeout_s=300) as box:
         start = box.wait_for("A.GO")
-        hold, frame = host["credits_hold"]
-        matched = frames.first_equal_screenshot(box, start, hold, frame)
-        print(f"credits hold at {hold[0]:.2f}-{hold[1]:.2f} s: "
+        # The credits, from just after the fade-in until the text phase is over (the window's
+        # size says so without a key to DOSBox).
+        (hold_from, hold_to), frame = host["credits_hold"]
+        box.sleep_until(start + hold_from + 0.2)
+        matched = first_equal_screenshot(
+            box, start, frame, lambda: box.window_size() == (640, 400) and not box.done("A.RC"))
+        print(f"credits hold at {hold_from:.2f}-{hold_to:.2f} s: "
               + ("no screenshot is the host's frame" if matched is None
                  else f"the screenshot at {matched:.2f} s is the host's frame"))
         if matched is None:
             faults.append("the credits screen is not the host's")
 
-        hold, frame = host["pass_hold"]
-        matched, shots = frames.held_screenshot(box, start, hold, frame)
-        print(f"pass hold at {hold[0]:.2f}-{hold[1]:.2f} s, {shots} screenshots: "
-              + ("none is the host's frame" if matched is None
-                 else f"{matched} is the host's frame"))
+        # The hold after the first pass, from the host's moment of it until the show is over:
+        # no other moment shows that screen, the holds after the later passes excepted.
+        (hold_from, hold_to), frame = host["pass_hold"]
+        box.sleep_until(start + hold_from)
+        matched = first_equal_screenshot(box, start, frame, lambda: not box.done("A.RC"))
+        print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s: "
+              + ("no screenshot is the host's frame" if matched is None
+                 else f"the screenshot at {matched:.2f} s is the host's frame"))
         if matched is None:
             faults.append("the screen in the hold after the first pass is not the host's")
 
