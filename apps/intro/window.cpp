@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +26,6 @@ constexpr int QUEUE_TARGET_MS = 15;
 constexpr int QUEUE_SLACK_MS = 5;
 constexpr uint32_t RATE_STEP = 32;
 constexpr int QUEUE_MOST_MS = 50;  // with the device's 10 ms, under 60 ms behind
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int)
-{
-    interrupted = 1;
-}
 
 }  // namespace
 
@@ -183,18 +175,14 @@ void toggle_full_screen(Window& w)
     SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-[[noreturn]] void quit(Window& w, int code)
-{
-    close(&w);
-    std::exit(code);
-}
-
-void take_events(Window& w)
+// False once the viewer has closed the window.
+bool take_events(Window& w)
 {
     SDL_Event e;
+    bool open = true;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
-            quit(w, 0);
+            open = false;
         }
         if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) {
             w.redraw = true;  // resized, exposed, or the renderer lost its textures
@@ -214,9 +202,7 @@ void take_events(Window& w)
             send_key(key, e.type == SDL_KEYUP);
         }
     }
-    if (interrupted) {
-        quit(w, 130);
-    }
+    return open;
 }
 
 void note_timing(Window& w, const host::Machine& m)
@@ -237,6 +223,12 @@ void note_timing(Window& w, const host::Machine& m)
 std::unique_ptr<Window, void (*)(Window*)> open_window()
 {
     std::unique_ptr<Window, void (*)(Window*)> w(new Window, close);
+    // With neither an X11 nor a Wayland display named there is none to find; asking SDL would
+    // let its Wayland driver print a complaint of its own before the program's line.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+        !SDL_getenv("SDL_VIDEODRIVER")) {
+        return {nullptr, close};
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return {nullptr, close};
     }
@@ -271,8 +263,6 @@ std::unique_ptr<Window, void (*)(Window*)> open_window()
         return {nullptr, close};
     }
     open_sound(*w);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
     return w;
 }
 
@@ -306,7 +296,7 @@ bool graphics_unchanged(Window& w, const host::Machine& m)
 
 }  // namespace
 
-void window_refresh(Window& w, host::Machine& m)
+bool window_refresh(Window& w, host::Machine& m)
 {
     note_timing(w, m);
     if (!graphics_unchanged(w, m)) {
@@ -319,7 +309,7 @@ void window_refresh(Window& w, host::Machine& m)
         SDL_RenderPresent(w.renderer);
     }
     host::advance_audio(m);
-    take_events(w);
+    return take_events(w);
 }
 
 void print_window_figures(const Window& w, const host::Machine& m)

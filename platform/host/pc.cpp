@@ -6,10 +6,6 @@
 #include "platform/host/devices.h"
 #include "platform/host/machine.h"
 
-namespace host {
-[[noreturn]] void end_program(uint8_t code);
-}
-
 namespace {
 
 using host::Event;

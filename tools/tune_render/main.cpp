@@ -2,7 +2,6 @@
 // writes what the OPL2 makes of it as a WAV, for listening to the tune and its loop.
 //   tune_render OUT.wav [TAIL_SECONDS]   one pass, then TAIL_SECONDS (default 5) of the next
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -13,6 +12,8 @@
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/output_file.h"
 #include "tools/radc/rad_figures.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr uint64_t MASTER_CLOCKS_PER_PIT_COUNT =
     12;  // the timer chip runs at 1/12 of the PC's clock
 constexpr uint32_t WAV_RATE_HZ = 44100;
 constexpr long MUSIC_TICK_HZ = 50;
+constexpr double MOST_TAIL_SECONDS = 600;  // ten minutes of 44.1 kHz sound: 53 MB
 
 // Moves the chip's port writes out of the machine's trace into the chip log.
 void take_opl_writes(std::vector<Opl2Write>& log, uint8_t& address)
@@ -42,28 +44,23 @@ void take_opl_writes(std::vector<Opl2Write>& log, uint8_t& address)
     m.trace.clear();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(const std::string& output, double tail_seconds)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: tune_render OUT.wav [TAIL_SECONDS]\n");
-        return 2;
+    std::string error;
+    if (!program::check_output(output, error)) {
+        return program::fail(error);
     }
-    const double tail_seconds = argc == 3 ? std::atof(argv[2]) : 5.0;
     long pass_ticks = 0;
     try {
         const std::vector<uint8_t> module(RadModule, RadModule + RAD_MODULE_SIZE);
         pass_ticks = radc::module_figures(module).ticks_per_pass;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tune_render: %s\n", e.what());
-        return 1;
+        return program::fail(e.what());
     }
 
     host::reset_machine();
     if (!player_init(RadModule, RAD_MODULE_SIZE)) {
-        std::fprintf(stderr, "tune_render: the player refuses the module\n");
-        return 1;
+        return program::fail("the player refuses the module");
     }
     // The rate the intro's music timer runs at: the timer chip's divisor for 50 Hz.
     timer_set_rate(MUSIC_TICK_HZ);
@@ -81,11 +78,27 @@ int main(int argc, char** argv)
         take_opl_writes(log, address);
     }
     const std::vector<int16_t> samples = opl2_render_log(log, ticks * tick_clocks);
-    if (!write_chip_wav(argv[1], samples, WAV_RATE_HZ)) {
-        std::fprintf(stderr, "tune_render: cannot write %s\n", argv[1]);
-        return 1;
+    if (!write_chip_wav(output, samples, WAV_RATE_HZ, error)) {
+        return program::fail(error);
     }
-    std::printf("%s: %ld ticks (one pass %ld, %.2f s), %zu chip writes\n", argv[1], ticks,
+    std::printf("%s: %ld ticks (one pass %ld, %.2f s), %zu chip writes\n", output.c_str(), ticks,
                 pass_ticks, pass_ticks / double(MUSIC_TICK_HZ), log.size());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{
+        "Plays the embedded module through the show's own player on the virtual PC and "
+        "writes what the OPL2 makes of it as a 44.1 kHz WAV: one pass, then a tail of "
+        "the next.",
+        "tune_render"};
+    std::string output;
+    double tail_seconds = 5.0;
+    app.add_option("OUT", output, "the WAV file to write")->required();
+    app.add_option("TAIL_SECONDS", tail_seconds, "seconds of the next pass (0 to 600; default 5)")
+        ->check(program::real_in(0, MOST_TAIL_SECONDS));
+    return program::run(app, argc, argv, [&] { return run(output, tail_seconds); });
 }
