@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/intro/full_screen.h"
 #include "apps/intro/window_keys.h"
 
 namespace {
@@ -52,6 +53,7 @@ struct Window {
     uint32_t least_queued_bytes = UINT32_MAX;
     double latest_seconds = 0;  // frames presented after the wall clock's time for them
     double earliest_seconds = 0;
+    FullScreen full_screen;
 };
 
 namespace {
@@ -169,12 +171,6 @@ void send_key(SDL_Scancode key, bool released)
     }
 }
 
-void toggle_full_screen(Window& w)
-{
-    const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
 // False once the viewer has closed the window.
 bool take_events(Window& w)
 {
@@ -194,7 +190,7 @@ bool take_events(Window& w)
         const bool alt_enter = key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
         if (key == SDL_SCANCODE_F11 || alt_enter) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-                toggle_full_screen(w);
+                toggle_full_screen(w.window, w.full_screen);
             }
             continue;
         }

@@ -5,6 +5,8 @@
                                   show after the final fade, with exit code 0
   window_test.py INTRO timeline   the whole show in real time: the same phases at the same
                                   machine times as a headless run, no frame a tick late
+  window_test.py INTRO full_screen  F11 and Alt+Enter with no window manager: the window
+                                  covers the screen and comes back; Ctrl-C then ends the show
   window_test.py INTRO close      the window closed a few seconds in: the sound and the chip
                                   log are written whole up to then
 
@@ -12,6 +14,7 @@ Every process started here is ended by its own id, also when the test fails."""
 import ctypes
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -79,6 +82,25 @@ def find_window(env):
                           timeout=30).stdout.split()[0]
 
 
+def geometry(env, window):
+    """The window's position and size, as the X server has them."""
+    text = subprocess.run(["xdotool", "getwindowgeometry", window], env=env, check=True,
+                          capture_output=True, text=True, timeout=10).stdout
+    x, y = re.search(r"Position: (-?\d+),(-?\d+)", text).groups()
+    w, h = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
+    return int(x), int(y), int(w), int(h)
+
+
+def wait_for_geometry(env, window, wanted, seconds=10):
+    """The geometry once it is the wanted one, or the last seen after some seconds."""
+    deadline = time.monotonic() + seconds
+    while True:
+        seen = geometry(env, window)
+        if seen == wanted or time.monotonic() > deadline:
+            return seen
+        time.sleep(0.1)
+
+
 def close_window(display, window):
     """What a window manager's close button sends: a WM_DELETE_WINDOW message (xdotool's
     windowclose destroys the window instead, which no user does)."""
@@ -143,6 +165,37 @@ def check_timeline(intro, env, display):
     return failures
 
 
+def check_full_screen(intro, env, display):
+    """F11 and Alt+Enter on a bare X server, with no window manager to ask: the window covers
+    the screen, and the second press puts it back where and as large as it was."""
+    failures = []
+    screen = tuple(int(n) for n in subprocess.run(
+        ["xdotool", "getdisplaygeometry"], env=env, check=True, capture_output=True, text=True,
+        timeout=10).stdout.split())
+
+    def during(show):
+        window = find_window(env)
+        placed = wait_for_geometry(env, window, None, seconds=1)
+        for keys in ("F11", "alt+Return"):
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", keys], env=env,
+                           check=True, timeout=10)
+            seen = wait_for_geometry(env, window, (0, 0, *screen))
+            if seen != (0, 0, *screen):
+                failures.append(f"{keys}: the window at {seen}, not over the screen {screen}")
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", keys], env=env,
+                           check=True, timeout=10)
+            seen = wait_for_geometry(env, window, placed)
+            if seen != placed:
+                failures.append(f"{keys} again: the window at {seen}, not back at {placed}")
+        show.send_signal(signal.SIGINT)
+
+    code, out, err = run_window(intro, env, during)
+    print(out + err)
+    if code != 130 or "cut short" not in err:
+        failures.append(f"Ctrl-C in the window: exit code {code}")
+    return failures
+
+
 def check_close(intro, env, display):
     """The window closed a few seconds in: the show ends there, and its sound and chip log are
     written whole up to that moment, as the program says."""
@@ -173,7 +226,8 @@ def check_close(intro, env, display):
         return failures
 
 
-CHECKS = {"esc": check_esc, "timeline": check_timeline, "close": check_close}
+CHECKS = {"esc": check_esc, "timeline": check_timeline, "full_screen": check_full_screen,
+          "close": check_close}
 
 
 def main():
