@@ -1,5 +1,7 @@
 #include "platform/host/opl2/opl2_stream.h"
 
+#include <algorithm>
+
 void opl2_stream_reset(Opl2Stream& stream, uint32_t quirks)
 {
     opl2_reset(stream.chip, quirks);
@@ -61,4 +63,28 @@ std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t
     }
     opl2_stream_advance(stream, end_clock, samples);
     return samples;
+}
+
+Opl2Streams opl2_render_streams(const std::vector<Opl2Write>& log, size_t samples, uint32_t quirks)
+{
+    Opl2 chip;
+    opl2_reset(chip, quirks);
+    Opl2Streams out;
+    out.sum.reserve(samples);
+    out.dac.reserve(samples);
+    const bool truncate = quirks & OPL2_QUIRK_DAC_TRUNCATION;
+    auto step_to = [&](size_t due) {
+        while (out.sum.size() < std::min(due, samples)) {
+            const int32_t sum = opl2_step(chip);
+            const int16_t value = opl2_clamp(sum);
+            out.sum.push_back(sum);
+            out.dac.push_back(truncate ? opl2_dac_value(opl2_dac_word(value)) : value);
+        }
+    };
+    for (const Opl2Write& write : log) {
+        step_to((write.clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS);
+        opl2_write(chip, write.reg, write.value);
+    }
+    step_to(samples);
+    return out;
 }

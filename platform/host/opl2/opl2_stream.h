@@ -53,6 +53,15 @@ void opl2_stream_write_data(Opl2Stream& stream, uint64_t clock, uint8_t value,
                             std::vector<int16_t>& samples);
 uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>& samples);
 
+// Both streams of a chip log from power-on, `samples` of each: the accumulator sum of every
+// sample before clamping (18 bits on the chip) and the value the DAC makes of it.
+struct Opl2Streams {
+    std::vector<int32_t> sum;
+    std::vector<int16_t> dac;
+};
+Opl2Streams opl2_render_streams(const std::vector<Opl2Write>& log, size_t samples,
+                                uint32_t quirks = OPL2_QUIRKS_CHIP);
+
 // The samples of a chip log from power-on, up to end_clock.
 std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,
                                      uint32_t quirks = OPL2_QUIRKS_CHIP);

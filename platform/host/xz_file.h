@@ -1,0 +1,15 @@
+// Whole files that may be xz-compressed: the OPL2 reference streams and the chip logs the tests
+// keep compressed. A name ending in ".xz" is decompressed (liblzma); any other is read as is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The file's bytes, decompressed when its name ends in ".xz". False with a one-line reason in
+// error when it cannot be read or is not a whole xz stream.
+bool read_maybe_xz(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+}  // namespace host
