@@ -35,14 +35,14 @@ void press_esc(Options& o, double seconds)
 void add_options(CLI::App& app, Options& o)
 {
     app.description(
-        "Runs the show on the virtual PC: in a window with sound by default (F11 or Alt+Enter:\n"
+        "Runs the show on the virtual PC: in a window with sound by default (F11 or Alt+Enter: "
         "full screen; Esc ends the show as on DOS), or headless.");
     app.footer(
         "With no display the show is rendered to out/intro.mp4 instead of a window.\n"
-        "Closing the window or Ctrl-C cuts the show short: --wav and --opl-log are written up\n"
+        "Closing the window or Ctrl-C cuts the show short: --wav and --opl-log are written up "
         "to that moment, a video is not.\n"
-        "Exit code: the show's (0); 1 when an output could not be written; 2 for a bad\n"
-        "command line; 130 after Ctrl-C.");
+        "Exit code: the show's (0); 1 when an output could not be written; 2 for a bad command "
+        "line; 130 after Ctrl-C.");
     app.add_flag("--headless", o.headless, "no window, no sound device: as fast as it goes");
     app.add_option("--video", o.video_path,
                    "render the show to a video, 640x480 at 60 frames a second with its sound "

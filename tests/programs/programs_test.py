@@ -128,9 +128,11 @@ def fixtures(tmp):
         "empty": write(f"{tmp}/empty", b""),
         "missing": f"{tmp}/no_such_file",
         "binary": write(f"{tmp}/binary", b"\x7fELF\x00\x01\xff\xfe" * 64),
-        "text": write(f"{tmp}/text", b"Dear diary, today I wrote a module.\n"),
+        "text": write(f"{tmp}/text", b"Dear diary, today I wrote a module.\n\n"),
         "log": write(f"{tmp}/good.log", b"# chip log\n10 20 01\n20 b0 31\n"),
         "dro": dro_file(f"{tmp}/good.dro"),
+        "acc": write(f"{tmp}/good.acc", struct.pack("<ii", 0, 0)),
+        "dac": write(f"{tmp}/good.dac", struct.pack("<hh", 0, 0)),
         "big": f"{tmp}/big",
         "empty_folder": f"{tmp}/empty_folder",
         "version 0x21": write(f"{tmp}/v21.rad", module_of_version(0x21)),
@@ -157,7 +159,8 @@ def full_device(tmp):
 # ---- options ------------------------------------------------------------------------------
 
 ALL_PROGRAMS = ["intro", "radinfo", "radc", "dro", "fontc", "glyphsheet", "greetings",
-                "picture", "contact_sheet", "tune_render", "opl2_bench", "render_bench"]
+                "picture", "contact_sheet", "tune_render", "opl2_bench", "render_bench",
+                "opl2_compare"]
 # Each program with arguments that, without the unknown option, would start real work.
 BOGUS = {
     "intro": ["--headless", "--bogus"],
@@ -172,9 +175,10 @@ BOGUS = {
     "tune_render": ["--bogus", "t.wav"],
     "opl2_bench": ["--bogus"],
     "render_bench": ["--bogus"],
+    "opl2_compare": ["--bogus", "a.log", "a.acc", "a.dac"],
 }
 NEED_ARGUMENTS = ["radinfo", "radc", "dro", "fontc", "glyphsheet", "greetings", "picture",
-                  "contact_sheet", "tune_render"]
+                  "contact_sheet", "tune_render", "opl2_compare"]
 
 
 def options(tmp):
@@ -208,6 +212,9 @@ def numbers(tmp):
                       "--tolerance-ms"))
     for bad in ["many", "-1", "1e9", "1000001"]:
         cases.append((["radinfo", "--trace", bad, MODULE], "--trace|TICKS"))
+    for bad in ["-1", "1001", "six"]:
+        cases.append((["opl2_compare", "--writes", bad, "a.log", "a.acc", "a.dac"], "--writes"))
+    cases.append((["opl2_compare", "--without", "no-such-quirk", "a.log", "r"], "--without"))
     for option, bad in [("--wav-rate", "1e9"), ("--wav-rate", "abc"), ("--wav-rate", "0"),
                         ("--png-at", "abc:x.png"), ("--png-at", "5"), ("--png-at", "-1:x.png"),
                         ("--png-at", "nan:x.png"), ("--esc-at", "nan"), ("--esc-at", "-3")]:
@@ -221,7 +228,8 @@ def numbers(tmp):
 
 # ---- inputs -------------------------------------------------------------------------------
 
-# Each reader with {} where the file goes, and what it says of a file of another kind.
+# Each reader with {} where the file goes, what it says of a file of another kind, and its
+# exit code for a file it cannot take (1; 2 for opl2_compare, whose 1 means "they differ").
 READERS = [
     (["radinfo", "{}"], "binary", "not a playable RAD 1.0 module"),
     (["radinfo", "--trace", "10", "{}"], "text", "not a playable RAD 1.0 module"),
@@ -240,6 +248,8 @@ READERS = [
     (["greetings", "OUT", "{}"], "text", "a line is '|'"),
     (["greetings", "OUT", "{}"], "binary", "not text"),
     (["picture", "OUT", "{}"], "text", "a font is 4,096"),
+    (["opl2_compare", "{}", "ACC", "DAC"], "text", 'expected "clock register value"', 2),
+    (["opl2_compare", "LOG", "{}", "DAC"], "text", "not a whole number of 4-byte samples", 2),
 ]
 WHAT_IS_WRONG = {
     "folder": "is a folder, not a file",
@@ -252,15 +262,16 @@ WHAT_IS_WRONG = {
 
 def inputs(tmp):
     f = fixtures(tmp)
-    for template, other_kind, other_message in READERS:
+    for template, other_kind, other_message, *code in READERS:
         cases = dict(WHAT_IS_WRONG, **{other_kind: other_message})
         for kind, message in cases.items():
             path = f[kind]
             args = [a.replace("{}", path).replace("OUT", f"{tmp}/out").replace(
-                "LOG", f["log"]).replace("DRO", f["dro"]) for a in template]
+                "LOG", f["log"]).replace("DRO", f["dro"]).replace("ACC", f["acc"]).replace(
+                "DAC", f["dac"]) for a in template]
             r = run(args, tmp)
             named = re.escape(path) + r"(:\d+)?: "
-            ok = (r.code == 1 and one_line(r.err) and r.err.startswith(f"{args[0]}: ") and
+            ok = (r.code == (code[0] if code else 1) and one_line(r.err) and r.err.startswith(f"{args[0]}: ") and
                   re.search(named + ".*" + message, r.err) is not None and
                   not os.path.exists(f"{tmp}/out"))
             if kind == "big":

@@ -52,7 +52,35 @@ class Help : public CLI::Formatter {
         return wrapped(option->get_description(), HELP_WIDTH - HELP_COLUMN);
     }
 
+    // In the usage line: the argument's name, in brackets when it may be left out.
+    std::string make_option_usage(const CLI::Option* option) const override
+    {
+        const std::string name = make_option_name(option, true);
+        return option->get_required() ? name : "[" + name + "]";
+    }
+
+    // The footer and the description: each line a paragraph, wrapped to the width.
+    std::string make_footer(const CLI::App* app) const override
+    {
+        return app->get_footer().empty() ? "" : "\n" + paragraphs(app->get_footer()) + "\n";
+    }
+
+    std::string make_description(const CLI::App* app) const override
+    {
+        return app->get_description().empty() ? "" : paragraphs(app->get_description()) + "\n";
+    }
+
   private:
+    static std::string paragraphs(const std::string& text)
+    {
+        std::string out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            out += wrapped(line, HELP_WIDTH) + "\n";
+        }
+        return out;
+    }
+
     static std::string wrapped(const std::string& text, size_t width)
     {
         std::string out;
