@@ -14,6 +14,8 @@
 #include "apps/intro/video_file.h"
 #include "apps/intro/window.h"
 #include "intro/intro.h"
+#include "intro/show_module.h"
+#include "music/player_state.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
@@ -21,6 +23,7 @@
 #include "platform/host/program/command_line.h"
 #include "platform/host/program/output_file.h"
 #include "platform/host/program/stop_signals.h"
+#include "tools/radinfo/module_file.h"
 
 namespace {
 
@@ -80,17 +83,6 @@ bool write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
     return ok;
 }
 
-bool write_opl_log(const std::string& path, const std::vector<Opl2Write>& log, std::string& error)
-{
-    std::string text =
-        "# OPL2 register writes: master clock (14,318,180 Hz), register, value; hex\n";
-    for (const Opl2Write& w : log) {
-        text += host::chip_log_line(w);
-        text += '\n';
-    }
-    return program::write_output(path, text, error);
-}
-
 // Every file asked for can be written, before the show is run for it.
 bool outputs_writable(const Options& options)
 {
@@ -113,6 +105,18 @@ int run_show(Options& options)
 {
     if (!outputs_writable(options)) {
         return program::EXIT_FAILED;
+    }
+    radinfo::ModuleFile tune;  // played by the show to its end
+    if (!options.module_path.empty()) {
+        tune = radinfo::read_module_file(options.module_path);
+        if (!tune.message.empty()) {
+            program::fail(tune.message);
+        }
+        if (tune.refusal != 0) {
+            return tune.refusal;
+        }
+        set_show_module(tune.bytes.data(), uint32_t(tune.bytes.size()));
+        player_state = PlayerState{};  // the check played the module: the show starts afresh
     }
     auto window = std::unique_ptr<Window, void (*)(Window*)>(nullptr, nullptr);
     if (!options.headless && options.video_path.empty()) {
@@ -233,7 +237,7 @@ int run_show(Options& options)
         }
     }
     if (!options.opl_log_path.empty()) {
-        if (write_opl_log(options.opl_log_path, m.opl2.log, error)) {
+        if (host::write_chip_log(options.opl_log_path, m.opl2.log, error)) {
             std::printf("chip log%s written to %s\n", up_to.c_str(), options.opl_log_path.c_str());
         } else {
             result = program::fail(error);

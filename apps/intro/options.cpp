@@ -79,6 +79,10 @@ void add_options(CLI::App& app, Options& o)
                    "every OPL2 register write with its master-clock time (\"CLOCK REGISTER "
                    "VALUE\" in hex, one a line)")
         ->type_name("FILE");
+    app.add_option("--module", o.module_path,
+                   "the show with another tune: any RAD 1.0 module that the player takes "
+                   "(checked as radinfo checks it)")
+        ->type_name("FILE.rad");
     app.add_flag("--timeline", o.timeline,
                  "the phases the machine saw, and the CPU time of the run");
     app.add_flag("--quiet", o.quiet, "no progress bar");

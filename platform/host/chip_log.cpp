@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/host/program/message_text.h"
+#include "platform/host/program/output_file.h"
 
 namespace host {
 namespace {
@@ -62,6 +63,17 @@ std::string chip_log_line(const Opl2Write& write)
     char text[40];
     std::snprintf(text, sizeof text, "%" PRIx64 " %02x %02x", write.clock, write.reg, write.value);
     return text;
+}
+
+bool write_chip_log(const std::string& path, const std::vector<Opl2Write>& log, std::string& error)
+{
+    std::string text =
+        "# OPL2 register writes: master clock (14,318,180 Hz), register, value; hex\n";
+    for (const Opl2Write& w : log) {
+        text += chip_log_line(w);
+        text += '\n';
+    }
+    return program::write_output(path, text, error);
 }
 
 bool read_chip_log(std::istream& text, std::vector<Opl2Write>& log, std::string& error)

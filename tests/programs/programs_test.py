@@ -87,9 +87,10 @@ def one_line(err):
 
 
 def usage_fault(result, pattern):
-    """Exit 2, the fault and the pointer to --help on stderr, nothing on stdout."""
-    return (result.code == 2 and re.search(pattern, result.err) is not None
-            and "--help lists the options" in result.err and result.out == "")
+    """Exit 2, the fault and the pointer to --help in one line on stderr, nothing on stdout."""
+    return (result.code == 2 and re.search(pattern, result.err) is not None and
+            one_line(result.err) and "--help lists the options)" in result.err and
+            result.out == "")
 
 
 def entries(folder):
@@ -160,7 +161,7 @@ def full_device(tmp):
 
 ALL_PROGRAMS = ["intro", "radinfo", "radc", "dro", "fontc", "glyphsheet", "greetings",
                 "picture", "contact_sheet", "tune_render", "opl2_bench", "render_bench",
-                "opl2_compare"]
+                "opl2_compare", "radplay"]
 # Each program with arguments that, without the unknown option, would start real work.
 BOGUS = {
     "intro": ["--headless", "--bogus"],
@@ -176,9 +177,10 @@ BOGUS = {
     "opl2_bench": ["--bogus"],
     "render_bench": ["--bogus"],
     "opl2_compare": ["--bogus", "a.log", "a.acc", "a.dac"],
+    "radplay": ["--bogus", "--wav", "t.wav", MODULE],
 }
 NEED_ARGUMENTS = ["radinfo", "radc", "dro", "fontc", "glyphsheet", "greetings", "picture",
-                  "contact_sheet", "tune_render", "opl2_compare"]
+                  "contact_sheet", "tune_render", "opl2_compare", "radplay"]
 
 
 def options(tmp):
@@ -215,6 +217,9 @@ def numbers(tmp):
     for bad in ["-1", "1001", "six"]:
         cases.append((["opl2_compare", "--writes", bad, "a.log", "a.acc", "a.dac"], "--writes"))
     cases.append((["opl2_compare", "--without", "no-such-quirk", "a.log", "r"], "--without"))
+    for option, bad in [("--seconds", "nan"), ("--seconds", "0"), ("--loops", "0"),
+                        ("--loops", "1e3"), ("--start-at", "-1"), ("--wav-rate", "abc")]:
+        cases.append((["radplay", "--wav", "t.wav", option, bad, MODULE], option))
     for option, bad in [("--wav-rate", "1e9"), ("--wav-rate", "abc"), ("--wav-rate", "0"),
                         ("--png-at", "abc:x.png"), ("--png-at", "5"), ("--png-at", "-1:x.png"),
                         ("--png-at", "nan:x.png"), ("--esc-at", "nan"), ("--esc-at", "-3")]:
@@ -237,6 +242,8 @@ READERS = [
     (["radc", "--figures", "{}"], "version 0x21", "version is not 0x10"),
     (["radinfo", "{}"], "version 0x21", "version is not 0x10"),
     (["radc", "{}", "-o", "OUT"], "binary", "not text"),
+    (["radplay", "--wav", "OUT", "{}"], "binary", "not a playable RAD 1.0 module"),
+    (["intro", "--headless", "--module", "{}"], "version 0x21", "version is not 0x10"),
     (["dro", "{}"], "text", "not a DRO file"),
     (["dro", "--chip-log", "{}"], "text", 'expected "clock register value"'),
     (["dro", "--chip-log", "{}"], "binary", "not text"),
@@ -303,6 +310,8 @@ WRITERS = [
     (["intro", *SHORT_SHOW, "--opl-log", "{}"], "every fault"),
     (["intro", "--quiet", "--video", "{}"], "the path"),
     (["radc", SCORE, "-o", "{}"], "every fault"),
+    (["radplay", "--seconds", "1", "--wav", "{}", MODULE], "every fault"),
+    (["radplay", "--seconds", "1", "--wav", "/dev/null", "--opl-log", "{}", MODULE], "every fault"),
     (["fontc", "{}", f"{FONTS}/text_font.txt", f"{FONTS}/cp437.txt"], "every fault"),
     (["glyphsheet", "{}"], "every fault"),
     (["greetings", "{}", f"{SOURCE}/assets/greetings.txt"], "every fault"),
@@ -379,6 +388,7 @@ def stdout(tmp):
         ["dro", "--chip-log", f["log"]],
         ["picture", f"{tmp}/p.bin", f"{BLOCKS}/text_font.bin"],
         ["fontc", "--help"],
+        ["radplay", "--seconds", "1", "--wav", "/dev/null", MODULE],
     ]
     for args in cases:
         with open("/dev/full", "w") as full:

@@ -1,6 +1,6 @@
 // contact_sheet BLOCKS_DIR OUTPUT_DIR: PNGs of the visual blocks as a viewer sees them: both
-// fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette,
-// and each greetings page typed into the picture's box.
+// fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette
+// with the rows outside its cells marked, and each greetings page typed into the picture's box.
 #include <sys/stat.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "platform/host/program/message_text.h"
 #include "platform/host/program/output_file.h"
 #include "tools/glyphsheet/glyph_sheet.h"
+#include "tools/glyphsheet/sheet_colours.h"
 #include "tools/picture/picture_stream.h"
 #include "tools/picture/scene.h"
 
@@ -131,6 +132,30 @@ Image indexed(const Pixels& pixels, int width, int height, const Palette8& palet
     return image;
 }
 
+// The glyph sheet at 3x as the writer cuts it: the background of the rows that belong to no
+// cell (18, 37, 56 onward) is pale red, so ink that a glyph would lose there stands out.
+Image glyph_sheet(const std::vector<uint8_t>& sheet, const Palette8& palette)
+{
+    constexpr int ROWS = 61, SCALE = 3;
+    Image image = indexed(Pixels(sheet.begin(), sheet.begin() + ROWS * SHEET_WIDTH), SHEET_WIDTH,
+                          ROWS, palette, SCALE);
+    const uint8_t spare[3] = {255, 200, 200};
+    for (int row = 0; row < ROWS; ++row) {
+        if (row < 3 * BAND_PITCH_ROWS && row % BAND_PITCH_ROWS < CELL_HEIGHT) {
+            continue;
+        }
+        for (int x = 0; x < SHEET_WIDTH; ++x) {
+            if (sheet[size_t(row) * SHEET_WIDTH + x] != SHEET_BACKGROUND) {
+                continue;
+            }
+            for (int i = 0; i < SCALE * SCALE; ++i) {
+                image.set(x * SCALE + i % SCALE, row * SCALE + i / SCALE, spare);
+            }
+        }
+    }
+    return image;
+}
+
 // The greetings pages, typed over each other as the writer does, the box and its frame shown
 // at 2x; false when the text runs past the picture.
 bool type_pages(const std::vector<uint8_t>& text, const std::vector<uint8_t>& sheet,
@@ -202,10 +227,7 @@ int make_sheets(const std::string& blocks, const std::string& out_dir)
         write_png(out + "picture.png",
                   indexed(picture.pixels, PICTURE_WIDTH, PICTURE_HEIGHT, picture.palette, 1),
                   error) &&
-        write_png(out + "glyph_sheet.png",
-                  indexed(Pixels(sheet.begin(), sheet.begin() + 61 * SHEET_WIDTH), SHEET_WIDTH, 61,
-                          picture.palette, 3),
-                  error) &&
+        write_png(out + "glyph_sheet.png", glyph_sheet(sheet, picture.palette), error) &&
         write_png(out + "greetings.png", pages, error);
     return ok ? 0 : program::fail(error);
 }
@@ -216,8 +238,8 @@ int main(int argc, char** argv)
 {
     CLI::App app{
         "PNGs of the visual blocks as a viewer sees them: both fonts at twice their size, the "
-        "credits screen, the picture, the glyph sheet on its palette, and each greetings page "
-        "typed into the picture's box.",
+        "credits screen, the picture, the glyph sheet on its palette with the rows outside its "
+        "cells marked, and each greetings page typed into the picture's box.",
         "contact_sheet"};
     std::string blocks, out_dir;
     app.add_option("BLOCKS_DIR", blocks, "the folder of the blocks")->required();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "music/rad_format.h"
 #include "platform/host/program/command_line.h"
 #include "platform/host/program/input_file.h"
 #include "platform/host/program/message_text.h"
@@ -14,12 +13,12 @@
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
 #include "tools/radinfo/module_figures.h"
+#include "tools/radinfo/module_file.h"
 
 namespace {
 
 // A score of 32 full patterns is some 300 KB of text.
 constexpr program::InputKind SCORE_FILE = {"a score", 4 << 20};
-constexpr program::InputKind MODULE_FILE = {"a RAD 1.0 module", RAD_MAX_BYTES};
 
 int print_figures(const std::string& name, const std::vector<uint8_t>& module)
 {
@@ -55,7 +54,7 @@ int main(int argc, char** argv)
         std::string error;
         if (!figures_path.empty()) {
             std::vector<uint8_t> module;
-            if (!program::read_input(figures_path, MODULE_FILE, module, error)) {
+            if (!program::read_input(figures_path, radinfo::RAD_MODULE_FILE, module, error)) {
                 return program::fail(error);
             }
             return print_figures(figures_path, module);

@@ -8,16 +8,15 @@
 #include <iostream>
 #include <string>
 
-#include "music/rad_format.h"
 #include "platform/host/program/command_line.h"
 #include "platform/host/program/input_file.h"
 #include "platform/host/program/message_text.h"
 #include "tools/radinfo/chip_trace.h"
 #include "tools/radinfo/module_figures.h"
+#include "tools/radinfo/module_file.h"
 
 namespace {
 
-constexpr program::InputKind MODULE_FILE = {"a RAD 1.0 module", RAD_MAX_BYTES};
 // Five and a half hours of music at 50 ticks a second: the trace is held whole before it is
 // printed, some 200 bytes a tick.
 constexpr long long MOST_TICKS = 1000000;
@@ -38,7 +37,7 @@ int main(int argc, char** argv)
     return program::run(app, argc, argv, [&] {
         std::vector<uint8_t> module;
         std::string error;
-        if (!program::read_input(path, MODULE_FILE, module, error)) {
+        if (!program::read_input(path, radinfo::RAD_MODULE_FILE, module, error)) {
             return program::fail(error);
         }
         radinfo::ModuleFigures figures;

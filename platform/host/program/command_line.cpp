@@ -142,7 +142,7 @@ int fail(const std::string& message)
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n(%s --help lists the options)\n", program_name.c_str(),
+    std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program_name.c_str(),
                  message.c_str(), program_name.c_str());
     return EXIT_USAGE;
 }

@@ -30,11 +30,12 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 // Adds --version to app, parses the command line and runs body. --help and --version print on
-// stdout and exit 0; a usage error prints "NAME: what" and a pointer to --help on stderr and
-// exits 2. Body's exit code is returned, or 1 when standard output could not be written (a
-// full disk, a closed pipe's end): the last write is checked when body returns. An exception
-// that escapes body is told in one line and exits 1. SIGXFSZ is ignored, so that a write over
-// the file-size limit fails as a write and is reported instead of killing the program.
+// stdout and exit 0; a usage error prints one line on stderr, "NAME: what (NAME --help lists
+// the options)", and exits 2. Body's exit code is returned, or 1 when standard output could
+// not be written (a full disk, a closed pipe's end): the last write is checked when body
+// returns. An exception that escapes body is told in one line and exits 1. SIGXFSZ is
+// ignored, so that a write over the file-size limit fails as a write and is reported instead
+// of killing the program.
 int run(CLI::App& app, int argc, char** argv, const std::function<int()>& body);
 
 // The name of the program being run ("radinfo"), for messages.
@@ -44,7 +45,7 @@ const std::string& name();
 int fail(const std::string& message);
 
 // For a fault of the command line that only the program sees (two options that need each
-// other): prints "NAME: message" and the pointer to --help, and returns EXIT_USAGE.
+// other): prints "NAME: message" and the pointer to --help in one line, and returns EXIT_USAGE.
 int usage_error(const std::string& message);
 
 // Validators for numbers on the command line: the whole text must be a number of the kind,
