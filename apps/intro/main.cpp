@@ -8,22 +8,21 @@
 #include <vector>
 
 #include "apps/intro/options.h"
-#include "apps/intro/output_frames.h"
 #include "apps/intro/progress.h"
 #include "apps/intro/timeline.h"
 #include "apps/intro/video_file.h"
 #include "apps/intro/window.h"
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "intro/show_module.h"
-#include "music/player_state.h"
+#include "music/host/module_file.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
+#include "platform/host/output_frames.h"
 #include "platform/host/png.h"
 #include "platform/host/program/command_line.h"
 #include "platform/host/program/output_file.h"
 #include "platform/host/program/stop_signals.h"
-#include "tools/radinfo/module_file.h"
 
 namespace {
 
@@ -33,26 +32,19 @@ constexpr uint32_t VIDEO_FRAMES_PER_SECOND = 60;
 // Why a show ended before its end: the viewer closed the window, or a signal came.
 enum class CutShort { No, WindowClosed, Signal };
 
-// Powers the machine on with the keys the options press.
-host::Machine& power_on(const Options& options)
-{
-    host::reset_machine();
-    host::schedule_keys(options.keys);
-    return host::machine();
-}
-
 // The show's length, for the progress bar: a run of the machine alone is quick.
 uint64_t show_clocks(const Options& options)
 {
-    host::Machine& m = power_on(options);
+    host::Machine& m = intro_host::load_show(options.keys);
     m.trace_enabled = false;
-    host::run_program(intro_main);
+    m.opl2.make_samples = false;
+    intro_host::run_show();
     return m.clock;
 }
 
 double seconds_at(uint64_t clock)
 {
-    return double(clock) / host::MASTER_CLOCK_HZ;
+    return double(clock) / MASTER_CLOCK_HZ;
 }
 
 std::string seconds_text(double seconds)
@@ -106,9 +98,9 @@ int run_show(Options& options)
     if (!outputs_writable(options)) {
         return program::EXIT_FAILED;
     }
-    radinfo::ModuleFile tune;  // played by the show to its end
+    music_host::ModuleFile tune;  // played by the show to its end
     if (!options.module_path.empty()) {
-        tune = radinfo::read_module_file(options.module_path);
+        tune = music_host::read_module_file(options.module_path);
         if (!tune.message.empty()) {
             program::fail(tune.message);
         }
@@ -116,7 +108,6 @@ int run_show(Options& options)
             return tune.refusal;
         }
         set_show_module(tune.bytes.data(), uint32_t(tune.bytes.size()));
-        player_state = PlayerState{};  // the check played the module: the show starts afresh
     }
     auto window = std::unique_ptr<Window, void (*)(Window*)>(nullptr, nullptr);
     if (!options.headless && options.video_path.empty()) {
@@ -151,7 +142,7 @@ int run_show(Options& options)
     const bool show_progress = rendering && !options.quiet;
     start_progress(progress, show_progress, show_progress ? show_clocks(options) : 0);
 
-    host::Machine& m = power_on(options);
+    host::Machine& m = intro_host::load_show(options.keys);
     m.trace_enabled = options.timeline;
     std::vector<int16_t> recorded;  // the sound, when a window plays it and a file wants it
     if (window) {
@@ -190,7 +181,7 @@ int run_show(Options& options)
     };
 
     const std::clock_t cpu_start = std::clock();
-    const int code = host::run_program(intro_main);
+    const int code = intro_host::run_show();
     const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     m.frame_observer = nullptr;
     end_progress(progress, m.clock);

@@ -25,9 +25,9 @@ CLI::Validator frame_request()
 // Esc as a hand presses it: the make code, and the break code a tenth of a second later.
 void press_esc(Options& o, double seconds)
 {
-    const auto clock = static_cast<uint64_t>(seconds * host::MASTER_CLOCK_HZ);
+    const auto clock = static_cast<uint64_t>(seconds * MASTER_CLOCK_HZ);
     o.keys.push_back({clock, 0x01});
-    o.keys.push_back({clock + host::MASTER_CLOCK_HZ / 10, 0x81});
+    o.keys.push_back({clock + MASTER_CLOCK_HZ / 10, 0x81});
 }
 
 }  // namespace

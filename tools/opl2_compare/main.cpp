@@ -30,10 +30,10 @@
 #include "platform/host/program/input_file.h"
 #include "platform/host/program/message_text.h"
 #include "platform/host/xz_file.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
-constexpr double MASTER_CLOCK_HZ = 14318180.0;
 // As cmp and diff have it: 1 for a difference, 2 when there is nothing to compare.
 constexpr int EXIT_TROUBLE = 2;
 

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "music/host/module_figures.h"
+#include "music/host/module_file.h"
 #include "platform/host/program/command_line.h"
 #include "platform/host/program/input_file.h"
 #include "platform/host/program/message_text.h"
 #include "platform/host/program/output_file.h"
-#include "tools/radc/rad_figures.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
-#include "tools/radinfo/module_figures.h"
-#include "tools/radinfo/module_file.h"
 
 namespace {
 
@@ -22,16 +21,11 @@ constexpr program::InputKind SCORE_FILE = {"a score", 4 << 20};
 
 int print_figures(const std::string& name, const std::vector<uint8_t>& module)
 {
-    // The player's own reader says first whether it takes the module at all.
-    radinfo::ModuleFigures checked;
-    if (const auto error = radinfo::read_figures(module, checked)) {
-        return program::fail(program::printable(name) + ": " + radinfo::describe(*error));
+    music_host::ModuleFigures figures;
+    if (const auto error = music_host::read_figures(module, figures)) {
+        return program::fail(program::printable(name) + ": " + music_host::describe(*error));
     }
-    try {
-        std::fputs(radc::figures_report(radc::module_figures(module)).c_str(), stdout);
-    } catch (const std::exception& e) {
-        return program::fail(program::printable(name) + ": " + e.what());
-    }
+    std::fputs(music_host::describe(figures).c_str(), stdout);
     return 0;
 }
 
@@ -54,7 +48,7 @@ int main(int argc, char** argv)
         std::string error;
         if (!figures_path.empty()) {
             std::vector<uint8_t> module;
-            if (!program::read_input(figures_path, radinfo::RAD_MODULE_FILE, module, error)) {
+            if (!program::read_input(figures_path, music_host::RAD_MODULE_FILE, module, error)) {
                 return program::fail(error);
             }
             return print_figures(figures_path, module);

@@ -8,12 +8,12 @@
 #include <iostream>
 #include <string>
 
+#include "music/host/module_figures.h"
+#include "music/host/module_file.h"
 #include "platform/host/program/command_line.h"
 #include "platform/host/program/input_file.h"
 #include "platform/host/program/message_text.h"
 #include "tools/radinfo/chip_trace.h"
-#include "tools/radinfo/module_figures.h"
-#include "tools/radinfo/module_file.h"
 
 namespace {
 
@@ -37,15 +37,15 @@ int main(int argc, char** argv)
     return program::run(app, argc, argv, [&] {
         std::vector<uint8_t> module;
         std::string error;
-        if (!program::read_input(path, radinfo::RAD_MODULE_FILE, module, error)) {
+        if (!program::read_input(path, music_host::RAD_MODULE_FILE, module, error)) {
             return program::fail(error);
         }
-        radinfo::ModuleFigures figures;
-        if (const auto fault = radinfo::read_figures(module, figures)) {
-            return program::fail(program::printable(path) + ": " + radinfo::describe(*fault));
+        music_host::ModuleFigures figures;
+        if (const auto fault = music_host::read_figures(module, figures)) {
+            return program::fail(program::printable(path) + ": " + music_host::describe(*fault));
         }
         if (ticks < 0) {
-            std::cout << radinfo::describe(figures);
+            std::cout << music_host::describe(figures);
         } else {
             radinfo::write_trace(radinfo::trace_player(module, static_cast<uint32_t>(ticks)),
                                  std::cout);

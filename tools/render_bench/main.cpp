@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "apps/intro/output_frames.h"
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "platform/host/machine.h"
+#include "platform/host/output_frames.h"
 #include "platform/host/program/command_line.h"
 
 namespace {
@@ -17,8 +17,7 @@ int measure()
     double best_seconds = 1e9;
     uint64_t frames = 0, samples = 0, show_clocks = 0;
     for (int run = 0; run < RUNS; ++run) {
-        host::reset_machine();
-        host::Machine& m = host::machine();
+        host::Machine& m = intro_host::load_show();
         m.trace_enabled = false;
         OutputFrames output;
         uint64_t checksum = 0;
@@ -27,7 +26,7 @@ int measure()
         };
         m.frame_observer = [&](const host::Machine& machine) { on_refresh(output, machine, sink); };
         const auto start = clock::now();
-        host::run_program(intro_main);
+        intro_host::run_show();
         finish_output(output, m, sink);
         samples = host::take_audio(m).size();
         const double seconds = std::chrono::duration<double>(clock::now() - start).count();
@@ -39,7 +38,7 @@ int measure()
             std::puts("");  // keeps the frames from being optimised away
         }
     }
-    const double show_seconds = double(show_clocks) / host::MASTER_CLOCK_HZ;
+    const double show_seconds = double(show_clocks) / MASTER_CLOCK_HZ;
     std::printf(
         "render: %.1f s show, %llu frames 640x480 RGB, %llu samples, best of %d: %.3f s, "
         "%.0fx real time\n",

@@ -1,10 +1,10 @@
-#include "tools/radinfo/module_file.h"
+#include "music/host/module_file.h"
 
+#include "music/host/module_figures.h"
 #include "music/rad_format.h"
 #include "platform/host/program/message_text.h"
-#include "tools/radinfo/module_figures.h"
 
-namespace radinfo {
+namespace music_host {
 
 ModuleFile read_module_file(const std::string& path)
 {
@@ -30,4 +30,4 @@ ModuleFile read_module_file(const std::string& path)
     return file;
 }
 
-}  // namespace radinfo
+}  // namespace music_host

@@ -9,7 +9,7 @@
 #include "music/rad_format.h"
 #include "platform/host/program/input_file.h"
 
-namespace radinfo {
+namespace music_host {
 
 constexpr program::InputKind RAD_MODULE_FILE = {"a RAD 1.0 module", RAD_MAX_BYTES};
 
@@ -25,4 +25,4 @@ struct ModuleFile {
 
 ModuleFile read_module_file(const std::string& path);
 
-}  // namespace radinfo
+}  // namespace music_host
