@@ -78,7 +78,8 @@ bool write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
 // Every file asked for can be written, before the show is run for it.
 bool outputs_writable(const Options& options)
 {
-    std::vector<std::string> paths = {options.wav_path, options.opl_log_path};
+    std::vector<std::string> paths = {options.wav_path, options.opl_log_path,
+                                      options.timeline_json_path};
     for (const FrameRequest& request : options.frames) {
         paths.push_back(request.path);
     }
@@ -143,7 +144,8 @@ int run_show(Options& options)
     start_progress(progress, show_progress, show_progress ? show_clocks(options) : 0);
 
     host::Machine& m = intro_host::load_show(options.keys);
-    m.trace_enabled = options.timeline;
+    const bool want_json = !options.timeline_json_path.empty();
+    m.trace_enabled = options.timeline || want_json;
     std::vector<int16_t> recorded;  // the sound, when a window plays it and a file wants it
     if (window) {
         m.pace = host::Pace::WallClock;
@@ -187,8 +189,12 @@ int run_show(Options& options)
     end_progress(progress, m.clock);
     const double ended = seconds_at(m.clock);
 
+    std::vector<Phase> phases;
+    if (m.trace_enabled) {
+        phases = find_phases(m.trace);
+    }
     if (options.timeline) {
-        std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
+        std::fputs(format_timeline(phases).c_str(), stdout);
         std::printf("show %.3f s of machine time, CPU time %.3f s\n", ended, cpu_seconds);
     }
     int result = frames_ok ? code : program::EXIT_FAILED;
@@ -236,6 +242,30 @@ int run_show(Options& options)
     }
     if (window) {
         print_window_figures(*window, m);
+    }
+    if (want_json) {
+        nlohmann::json timeline = {{"show_seconds", ended},
+                                   {"exit_code", code},
+                                   {"cpu_seconds", cpu_seconds},
+                                   {"phases", timeline_json(phases)}};
+        if (!window) {
+            timeline["chip_samples"] = sound.size();  // at 49,716 Hz, from power-on to the exit
+        } else {
+            const WindowFigures f = window_figures(*window);
+            timeline["window"] = {{"latest_frame_ms", f.latest_frame_ms},
+                                  {"earliest_frame_ms", f.earliest_frame_ms},
+                                  {"sound", f.sound},
+                                  {"device_rate_hz", f.device_rate_hz},
+                                  {"latency_ms", f.latency_ms},
+                                  {"least_queued_ms", f.least_queued_ms},
+                                  {"underruns", f.underruns},
+                                  {"stalls_skipped", f.stalls_skipped}};
+        }
+        if (program::write_output(options.timeline_json_path, timeline.dump(1) + "\n", error)) {
+            std::printf("timeline written to %s\n", options.timeline_json_path.c_str());
+        } else {
+            result = program::fail(error);
+        }
     }
     if (cut_short == CutShort::No) {
         std::printf("exit code %d\n", code);

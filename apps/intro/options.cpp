@@ -85,5 +85,9 @@ void add_options(CLI::App& app, Options& o)
         ->type_name("FILE.rad");
     app.add_flag("--timeline", o.timeline,
                  "the phases the machine saw, and the CPU time of the run");
+    app.add_option("--timeline-json", o.timeline_json_path,
+                   "the same as JSON, for programs: the phases with their figures, the show's "
+                   "length, exit code and chip samples, or the window's figures")
+        ->type_name("FILE");
     app.add_flag("--quiet", o.quiet, "no progress bar");
 }
