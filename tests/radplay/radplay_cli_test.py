@@ -301,7 +301,9 @@ class Terminal:
 def check_screen(radplay):
     term = Terminal([radplay, THEME])
     try:
-        term.wait_for(r"order +0/16 +pattern +2 +line +\d+", 30, "order 0 on the screen")
+        # A frame arrives in pieces: the screen is whole once its last line, the keys, is there.
+        term.wait_for(r"order +0/16 +pattern +2 +line +\d+(?s:.*)space pause", 30,
+                      "order 0 on the screen")
         screen = term.screen()
         print(screen)
         for text in ["Halvoma", "| 1 ", "| 9 ", "space pause"]:
