@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/host/program/message_text.h"
 #include "tools/glyphsheet/glyph_sheet.h"
 
 bool greetings_glyph_allowed(uint8_t code)
@@ -35,11 +36,9 @@ std::vector<uint8_t> build_greetings(const std::string& source_name, const std::
                  "the box holds exactly 22 (fill it up with spaces)");
         }
         for (size_t i = 1; i <= GREETINGS_LINE_GLYPHS; ++i) {
-            const uint8_t c = uint8_t(line[i]);
-            if (!greetings_glyph_allowed(c)) {
-                char shown[16];
-                std::snprintf(shown, sizeof shown, c >= 0x20 && c < 0x7F ? "'%c'" : "byte %02X", c);
-                fail("column " + std::to_string(i) + ": the glyph sheet has no glyph for " + shown);
+            if (!greetings_glyph_allowed(uint8_t(line[i]))) {
+                fail("column " + std::to_string(i) + ": the glyph sheet has no glyph for '" +
+                     program::printable(line.substr(i, 1)) + "'");
             }
         }
         lines.push_back(line.substr(1, GREETINGS_LINE_GLYPHS));
