@@ -197,7 +197,7 @@ TEST(Kit, EachBadInputIsRefusedNamingItsFileLineAndFault)
          "credits.txt:1: the line reaches screen column 79 (it starts at column 20)"},
         {"a dollar in the credits", "credits.txt", "a\nb $5\n", "credits.txt:2: column 3: '$'"},
         {"a letter the font has not", "credits.txt", "caf\xc3\xa9\n",
-         "credits.txt:1: column 4: byte C3 is not printable ASCII"},
+         "credits.txt:1: column 4: '\\xC3' is not printable ASCII"},
         {"16 lines of credits", "credits.txt", std::string(16, '\n'),
          "credits.txt:16: the message starts on row 10"},
         {"a greetings line of 21", "greetings.txt",

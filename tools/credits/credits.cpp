@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "display/credits_screen.h"
+#include "platform/host/program/message_text.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ bool drawn(const Font& font, uint8_t code)
 
 std::string shown(uint8_t c)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, c >= 0x20 && c < 0x7F ? "'%c'" : "byte %02X", c);
-    return text;
+    return "'" + program::printable(std::string(1, char(c))) + "'";
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/program/input_file.h"
 #include "tools/fontc/font_source.h"
+
+// 15 lines of at most 79 columns: 64 KiB is generous.
+constexpr program::InputKind CREDITS_SOURCE = {"a credits text", 64 << 10};
 
 constexpr int CREDITS_SCREEN_COLUMNS = 80;
 constexpr int CREDITS_SCREEN_ROWS = 25;

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/program/input_file.h"
+
+// Pages of 24-character lines between comments: a few KiB; 64 KiB is generous.
+constexpr program::InputKind GREETINGS_SOURCE = {"a greetings source", 64 << 10};
+
 constexpr int GREETINGS_LINE_GLYPHS = 22;
 constexpr uint8_t NEXT_LINE = 1;
 constexpr uint8_t END_OF_PAGE = 2;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 
 #include "music/host/module_file.h"
+#include "platform/host/program/input_file.h"
+#include "platform/host/program/message_text.h"
+#include "platform/host/program/output_file.h"
 #include "tools/credits/credits.h"
 #include "tools/fontc/font_source.h"
 #include "tools/glyphsheet/glyph_sheet.h"
@@ -21,25 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path + ": cannot read");
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// A score of 32 full patterns is some 300 KB of text; a PNG of 640x480 a few MB at most.
+constexpr program::InputKind SCORE_FILE = {"a score", 4 << 20};
+constexpr program::InputKind PICTURE_FILE = {"a PNG picture", 64 << 20};
 
-std::string thousands(size_t n)
+std::string read_text(const std::string& path, const program::InputKind& kind)
 {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            out += ',';
-        }
-        out += digits[i];
+    std::string text, error;
+    if (!program::read_text(path, kind, text, error)) {
+        throw std::runtime_error(error);
     }
-    return out;
+    return text;
 }
 
 std::string choice_text(const QuantiseChoice& c)
@@ -65,7 +58,7 @@ std::string advice(const ImageRgba& image, const QuantiseChoice& tried)
         c.dithering = 0;
         const size_t bytes = stream_bytes(image, c);
         if (bytes <= PICTURE_STREAM_LIMIT) {
-            return "without dithering it is " + thousands(bytes) + " bytes (--dither 0)";
+            return "without dithering it is " + program::grouped(bytes) + " bytes (--dither 0)";
         }
     }
     const std::string flag = tried.dithering > 0 ? " --dither 0)" : ")";
@@ -74,7 +67,7 @@ std::string advice(const ImageRgba& image, const QuantiseChoice& tried)
     least.colours = fewest;
     const size_t least_bytes = stream_bytes(image, least);
     if (least_bytes > PICTURE_STREAM_LIMIT) {
-        return "even " + choice_text(least) + " make " + thousands(least_bytes) +
+        return "even " + choice_text(least) + " make " + program::grouped(least_bytes) +
                " bytes: the picture needs larger areas of one flat colour (a run of up to 63 " +
                "pixels along a row codes in 2 bytes)";
     }
@@ -83,12 +76,12 @@ std::string advice(const ImageRgba& image, const QuantiseChoice& tried)
             c.colours = colours;
             const size_t bytes = stream_bytes(image, c);
             if (bytes <= PICTURE_STREAM_LIMIT) {
-                return "with " + choice_text(c) + " it is " + thousands(bytes) +
+                return "with " + choice_text(c) + " it is " + program::grouped(bytes) +
                        " bytes (--colours " + std::to_string(colours) + flag;
             }
         }
     }
-    return "with " + choice_text(least) + " it is " + thousands(least_bytes) +
+    return "with " + choice_text(least) + " it is " + program::grouped(least_bytes) +
            " bytes (--colours " + std::to_string(fewest) + flag;
 }
 
@@ -196,7 +189,8 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
         in.fallback("credits.txt", "credits");
     }
     in.check([&] {
-        credits = build_credits(credits_path, read_file(credits_path), font_ok ? &font : nullptr);
+        credits = build_credits(credits_path, read_text(credits_path, CREDITS_SOURCE),
+                                font_ok ? &font : nullptr);
     });
 
     std::string greetings_path = in.kit_file("greetings.txt");
@@ -204,7 +198,9 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
         greetings_path = assets_dir + "/greetings.txt";
         in.fallback("greetings.txt", "greetings");
     }
-    in.check([&] { greetings = build_greetings(greetings_path, read_file(greetings_path)); });
+    in.check([&] {
+        greetings = build_greetings(greetings_path, read_text(greetings_path, GREETINGS_SOURCE));
+    });
 
     const std::string rad_path = in.kit_file("tune.rad");
     std::string score_path = in.kit_file("tune.score");
@@ -226,23 +222,29 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
             in.fallback("tune.rad or tune.score", "tune");
         }
         in.check([&] {
-            module = radc::write_rad(radc::parse_score(read_file(score_path), score_path));
+            module =
+                radc::write_rad(radc::parse_score(read_text(score_path, SCORE_FILE), score_path));
         });
     }
 
     const size_t sized = module.size() + greetings.size() + credits.size();
     if (!module.empty() && !greetings.empty() && !credits.empty() && sized > room) {
         in.result.faults.push_back(
-            "the tune (" + thousands(module.size()) + " bytes), the greetings (" +
-            thousands(greetings.size()) + ") and the credits (" + thousands(credits.size()) +
-            ") make " + thousands(sized) + " bytes, " + thousands(sized - room) + " over the " +
-            thousands(room) + " that INTRO.EXE's 64 KiB segment leaves them");
+            "the tune (" + program::grouped(module.size()) + " bytes), the greetings (" +
+            program::grouped(greetings.size()) + ") and the credits (" +
+            program::grouped(credits.size()) + ") make " + program::grouped(sized) + " bytes, " +
+            program::grouped(sized - room) + " over the " + program::grouped(room) +
+            " that INTRO.EXE's 64 KiB segment leaves them");
     }
 
     in.check([&] { glyph_sheet = build_glyph_sheet(SHEET_FONT_PATH); });
 
     if (const std::string path = in.kit_file("picture.png"); !path.empty()) {
         in.check([&] {
+            std::string error;
+            if (!program::check_input(path, PICTURE_FILE, error)) {
+                throw std::runtime_error(error);
+            }
             const ImageRgba image = read_png(path);
             if (image.width != PICTURE_WIDTH || image.height != PICTURE_HEIGHT) {
                 throw std::runtime_error(path + ": " + std::to_string(image.width) + "x" +
@@ -254,19 +256,20 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
                 const size_t over = picture_stream.size() - PICTURE_STREAM_LIMIT;
                 picture_stream.clear();
                 throw std::runtime_error(path + ": the picture stream would be " +
-                                         thousands(over + PICTURE_STREAM_LIMIT) + " bytes, " +
-                                         thousands(over) + " over its limit of " +
-                                         thousands(PICTURE_STREAM_LIMIT) + " (" +
+                                         program::grouped(over + PICTURE_STREAM_LIMIT) +
+                                         " bytes, " + program::grouped(over) +
+                                         " over its limit of " +
+                                         program::grouped(PICTURE_STREAM_LIMIT) + " (" +
                                          choice_text(choice) + "); " + advice(image, choice));
             }
-            in.result.notes.push_back(path + ": " + thousands(picture_stream.size()) +
+            in.result.notes.push_back(path + ": " + program::grouped(picture_stream.size()) +
                                       " bytes of picture stream (" + choice_text(choice) + ")");
             if (const int painted = box_pixels_painted(image)) {
-                in.result.notes.push_back(path + ": the text box (x " + std::to_string(BOX_LEFT) +
-                                          "-" + std::to_string(BOX_RIGHT) + ", y " +
-                                          std::to_string(BOX_TOP) + "-" +
-                                          std::to_string(BOX_BOTTOM) + ") painted white over " +
-                                          thousands(size_t(painted)) + " pixels that were not");
+                in.result.notes.push_back(
+                    path + ": the text box (x " + std::to_string(BOX_LEFT) + "-" +
+                    std::to_string(BOX_RIGHT) + ", y " + std::to_string(BOX_TOP) + "-" +
+                    std::to_string(BOX_BOTTOM) + ") painted white over " +
+                    program::grouped(size_t(painted)) + " pixels that were not");
             }
         });
     } else {
@@ -288,16 +291,12 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
 
 void write_blocks(const std::vector<Block>& blocks, const std::string& dir)
 {
-    fs::create_directories(dir);
+    std::error_code made;
+    fs::create_directories(dir, made);
     for (const Block& block : blocks) {
-        const std::string path = dir + "/" + block.file, temporary = path + ".tmp";
-        std::ofstream out(temporary, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(block.bytes.data()), long(block.bytes.size()));
-        out.close();
-        std::error_code error;
-        if (!out || (fs::rename(temporary, path, error), error)) {
-            fs::remove(temporary, error);
-            throw std::runtime_error(path + ": cannot write");
+        std::string error;
+        if (!program::write_output(dir + "/" + block.file, block.bytes, error)) {
+            throw std::runtime_error(error);
         }
     }
 }

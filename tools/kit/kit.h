@@ -34,8 +34,8 @@ struct Result {
 Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
                  const QuantiseChoice& choice, uint32_t room);
 
-// Writes the blocks into dir, each whole or not at all (a temporary file, then a rename).
-// Throws std::runtime_error naming the file that could not be written.
+// Writes the blocks into dir (made if need be), each whole or not at all. Throws
+// std::runtime_error naming the file that could not be written.
 void write_blocks(const std::vector<Block>& blocks, const std::string& dir);
 
 }  // namespace kit

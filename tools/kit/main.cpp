@@ -4,95 +4,56 @@
 //
 // Without KIT_DIR: the show itself, every block rebuilt from its own sources. Every input is
 // checked first, and each fault printed on a line of its own; with any fault nothing is
-// written and the exit code is 1. Exit code 2 for a bad command line.
+// written and the exit code is 1.
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <string>
 
+#include "platform/host/program/command_line.h"
 #include "tools/kit/kit.h"
-
-namespace {
-
-int usage()
-{
-    std::fprintf(stderr,
-                 "usage: kit [--colours N] [--dither D] [--check] [KIT_DIR] [--out BLOCKS_DIR]\n"
-                 "  KIT_DIR       picture.png, tune.rad or tune.score, credits.txt, "
-                 "greetings.txt, font.txt;\n"
-                 "                what it lacks is the show's own (no KIT_DIR: the show itself)\n"
-                 "  --out DIR     write the six blocks there (needed unless --check)\n"
-                 "  --check       check every input and write nothing\n"
-                 "  --colours N   the picture's own colours, 1 to %d (default all)\n"
-                 "  --dither D    the picture's dithering, 0 (none, the default) to 1\n",
-                 PICTURE_OWN_COLOURS);
-    return 2;
-}
-
-bool number(const char* text, double low, double high, double& value)
-{
-    char* end;
-    value = std::strtod(text, &end);
-    return *text != '\0' && *end == '\0' && value >= low && value <= high;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
+    CLI::App app{
+        "Checks a kit's picture, tune, credits, greetings and font, and makes the "
+        "show's six blocks of them.",
+        "kit"};
     QuantiseChoice choice;
     std::string kit_dir, out_dir;
     bool check_only = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        double value;
-        if (arg == "--help") {
-            usage();
-            return 0;
-        } else if (arg == "--check") {
-            check_only = true;
-        } else if (arg == "--out" && i + 1 < argc) {
-            out_dir = argv[++i];
-        } else if (arg == "--colours" && i + 1 < argc &&
-                   number(argv[++i], 1, PICTURE_OWN_COLOURS, value) && value == int(value)) {
-            choice.colours = int(value);
-        } else if (arg == "--dither" && i + 1 < argc && number(argv[++i], 0, 1, value)) {
-            choice.dithering = value;
-        } else if (arg.empty() || arg[0] != '-') {
-            if (!kit_dir.empty()) {
-                return usage();
-            }
-            kit_dir = arg;
-        } else {
-            return usage();
+    app.add_option("KIT_DIR", kit_dir,
+                   "picture.png, tune.rad or tune.score, credits.txt, greetings.txt, font.txt; "
+                   "what it lacks is the show's own (none: the show itself)");
+    app.add_option("--out", out_dir, "write the six blocks into this folder");
+    app.add_flag("--check", check_only, "check every input and write nothing");
+    app.add_option("--colours", choice.colours,
+                   "the picture's own colours, 1 to " + std::to_string(PICTURE_OWN_COLOURS) +
+                       " (default all)")
+        ->check(program::whole_in(1, PICTURE_OWN_COLOURS));
+    app.add_option("--dither", choice.dithering,
+                   "the picture's dithering, 0 (none, the default) to 1 (full)")
+        ->check(program::real_in(0, 1));
+    return program::run(app, argc, argv, [&] {
+        if (check_only == !out_dir.empty()) {
+            return program::usage_error("give either --out BLOCKS_DIR or --check");
         }
-    }
-    if (check_only == !out_dir.empty()) {
-        return usage();
-    }
-    const kit::Result result =
-        kit::build_kit(kit_dir, INTRO_ASSETS_DIR, choice, INTRO_DOS_BLOCK_ROOM);
-    for (const std::string& note : result.notes) {
-        std::printf("kit: %s\n", note.c_str());
-    }
-    for (const std::string& fault : result.faults) {
-        std::fprintf(stderr, "kit: %s\n", fault.c_str());
-    }
-    if (!result.faults.empty()) {
-        std::fprintf(stderr, "kit: %zu fault%s; nothing built\n", result.faults.size(),
-                     result.faults.size() == 1 ? "" : "s");
-        return 1;
-    }
-    if (check_only) {
-        std::printf("kit: every input checked, no fault\n");
-        return 0;
-    }
-    try {
+        const kit::Result result =
+            kit::build_kit(kit_dir, INTRO_ASSETS_DIR, choice, INTRO_DOS_BLOCK_ROOM);
+        for (const std::string& note : result.notes) {
+            std::printf("kit: %s\n", note.c_str());
+        }
+        if (!result.faults.empty()) {
+            for (const std::string& fault : result.faults) {
+                program::fail(fault);
+            }
+            return program::fail(std::to_string(result.faults.size()) +
+                                 (result.faults.size() == 1 ? " fault" : " faults") +
+                                 "; nothing built");
+        }
+        if (check_only) {
+            std::printf("kit: every input checked, no fault\n");
+            return 0;
+        }
         kit::write_blocks(result.blocks, out_dir);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kit: %s\n", e.what());
-        return 1;
-    }
-    std::printf("kit: the six blocks are in %s\n", out_dir.c_str());
-    return 0;
+        std::printf("kit: the six blocks are in %s\n", out_dir.c_str());
+        return 0;
+    });
 }
