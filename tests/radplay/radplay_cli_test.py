@@ -301,8 +301,10 @@ class Terminal:
 def check_screen(radplay):
     term = Terminal([radplay, THEME])
     try:
-        term.wait_for(r"order +0/16 +pattern +2 +line +\d+", 30, "order 0 on the screen")
-        screen = term.screen()
+        # A frame is read as it arrives: wait for one drawn down to its last line.
+        shown = term.wait_for(r"order +0/16 +pattern +2 +line +\d+[\s\S]*space pause", 30,
+                              "order 0 on a whole screen")
+        screen = shown.string
         print(screen)
         for text in ["Halvoma", "| 1 ", "| 9 ", "space pause"]:
             if text not in screen:
