@@ -45,14 +45,19 @@ blocks contact-sheets: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target $(subst -,_,$@)
 
-# Each fuzzer for FUZZ_SECONDS over its corpus in build/fuzz/corpus; findings land in
-# build/fuzz/findings. Run counts and coverage are printed at the end of each.
+# Each fuzzer for FUZZ_SECONDS (or FUZZ_RUNS inputs) over its corpus in build/fuzz/corpus, on
+# FUZZ_JOBS cores; findings land in build/fuzz/findings. Run counts and coverage are printed
+# at the end of each. A campaign on every core: make fuzz FUZZERS=module_fuzz
+# FUZZ_JOBS=$(nproc) FUZZ_RUNS=10000000
 FUZZ_SECONDS ?= 60
-FUZZERS = module_fuzz picture_fuzz radinfo_fuzz dro_fuzz
+FUZZ_JOBS ?= 1
+FUZZERS ?= module_fuzz picture_fuzz radinfo_fuzz dro_fuzz
+FUZZ_LIMIT = $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS),-max_total_time=$(FUZZ_SECONDS))
+FUZZ_FORK = $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS))
 fuzz: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
-	for f in $(FUZZERS); do fuzz/run.sh build/fuzz $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+	for f in $(FUZZERS); do fuzz/run.sh build/fuzz $$f $(FUZZ_LIMIT) $(FUZZ_FORK) || exit 1; done
 
 # Speed figures, printed; not tests.
 bench: build dos
