@@ -24,7 +24,8 @@
 //                 host::press_key(scan_code) as they come;
 //                 host::keyboard_buffer() lists the words left in the BIOS buffer
 //   frames:       m.frame_observer = [](const host::Machine& m) {...}, called at each
-//                 retrace start; host::render_frame(m) gives the screen as the viewer sees it
+//                 retrace start; host::render_frame(m) gives the screen as the viewer sees it,
+//                 host::update_frame (screen.h) keeps one up to date at the cost of changes
 //   far handlers: host::register_far_handler({offset, segment}, fn) makes fn run when an
 //                 interrupt vector or a chain points at that address
 //   trace:        m.trace, every port access, service call, hardware interrupt and video
@@ -118,6 +119,9 @@ struct Vga {
     // 512 KiB of card memory behind the 64 KiB window at A000.
     std::vector<uint8_t> video_memory = std::vector<uint8_t>(512 * 1024);
     uint16_t window_position = 0;  // 64 KiB units
+    // Stores into video memory since power-on (mode sets that clear it count too): a copy of
+    // the screen taken at the same count is still the screen.
+    uint64_t video_stores = 0;
     // Retrace timing: frame k starts at frame_epoch + ceil(k * MASTER_CLOCK_HZ / retrace_hz).
     uint32_t retrace_hz = 70;
     uint64_t frame_epoch = 0;
@@ -230,9 +234,8 @@ struct Frame {
     int height = 0;
     std::vector<uint8_t> rgb;  // width * height * 3
 };
+// Drawn afresh; a front end that shows every refresh keeps a host::KeptFrame (screen.h).
 Frame render_frame(const Machine& m);
-// The same into frame, reusing its storage: for a render that draws every frame.
-void render_frame(const Machine& m, Frame& frame);
 
 // Writes the frame as an 8-bit RGB PNG; false if the file could not be written.
 bool write_png(const Frame& frame, const char* path);
