@@ -119,9 +119,28 @@ function countDifferences(page, index, png) {
   }, [index, png.toString('base64')]);
 }
 
-async function expectEscapeEnds(page, showSeconds) {
-  await page.keyboard.press('Escape');
+// Esc as a hand strikes it: the writer looks at the key after each glyph, not during its
+// holds between pages and passes (NOT-BUGS.md), so a stroke that falls in a hold is struck
+// again once the show has gone on by more than the longest hold.
+async function pressEscapeUntilTheEnd(page) {
+  const LONGEST_HOLD_SECONDS = 4;
+  for (let stroke = 0; stroke < 5; ++stroke) {
+    const from = (await state(page)).shownSeconds;
+    await page.keyboard.press('Escape');
+    try {
+      await page.waitForFunction(
+          (from) => window.introState.phase === 'ended' || window.introState.shownSeconds > from,
+          from + LONGEST_HOLD_SECONDS, {timeout: 30000, polling: 20});
+    } catch (e) {
+      break;
+    }
+    if ((await state(page)).phase === 'ended') return;
+  }
   await waitFor(page, () => window.introState.phase === 'ended', null, 30000, 'the end after Escape');
+}
+
+async function expectEscapeEnds(page, showSeconds) {
+  await pressEscapeUntilTheEnd(page);
   const s = await state(page);
   if (s.exitCode !== 0) fail(`exit code ${s.exitCode} after Escape`);
   const message = await page.textContent('#message');
