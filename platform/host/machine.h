@@ -105,6 +105,9 @@ struct Pic {
 
 enum class VideoMode : uint8_t { Text80x25, Vesa640x480x256 };
 
+constexpr uint32_t VIDEO_MEMORY_BYTES = 512 * 1024;
+constexpr uint32_t VIDEO_STORE_BLOCK = 1024;
+
 // VGA and VESA (platform/host/vga_*.cpp, vesa.cpp).
 struct Vga {
     VideoMode mode = VideoMode::Text80x25;
@@ -117,11 +120,14 @@ struct Vga {
     uint16_t dac_write_position = 0;
     bool dac_reading = false;  // the last index written was 0x3C7
     // 512 KiB of card memory behind the 64 KiB window at A000.
-    std::vector<uint8_t> video_memory = std::vector<uint8_t>(512 * 1024);
+    std::vector<uint8_t> video_memory = std::vector<uint8_t>(VIDEO_MEMORY_BYTES);
     uint16_t window_position = 0;  // 64 KiB units
-    // Stores into video memory since power-on (mode sets that clear it count too): a copy of
-    // the screen taken at the same count is still the screen.
+    // Stores into video memory since power-on (mode sets that clear it count too), and for
+    // each block of VIDEO_STORE_BLOCK bytes the count after its last store: a copy of the
+    // screen taken at a count is still the screen in the blocks stored before it.
     uint64_t video_stores = 0;
+    std::vector<uint64_t> block_stores =
+        std::vector<uint64_t>(VIDEO_MEMORY_BYTES / VIDEO_STORE_BLOCK);
     // Retrace timing: frame k starts at frame_epoch + ceil(k * MASTER_CLOCK_HZ / retrace_hz).
     uint32_t retrace_hz = 70;
     uint64_t frame_epoch = 0;

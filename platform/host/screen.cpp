@@ -114,31 +114,26 @@ void update_text(Screen& s, const Machine& m, bool whole)
     }
 }
 
+// Lines are looked at only where stores came since the last update, and copied where they
+// differ.
 void update_graphics(Screen& s, const Machine& m, bool whole)
 {
-    if (!whole && s.video_stores == m.vga.video_stores) {
+    const Vga& vga = m.vga;
+    if (!whole && s.video_stores == vga.video_stores) {
         return;
     }
-    s.video_stores = m.vga.video_stores;
-    const uint8_t* memory = m.vga.video_memory.data();
-    auto same = [&](int line) {
-        return std::memcmp(s.entries.data() + line * WIDTH, memory + line * WIDTH, WIDTH) == 0;
-    };
-    int top = 0;
-    int bottom = GRAPHICS_HEIGHT;
-    if (!whole) {
-        while (top < bottom && same(top)) {
-            ++top;
-        }
-        while (bottom > top && same(bottom - 1)) {
-            --bottom;
+    const uint8_t* memory = vga.video_memory.data();
+    for (int line = 0; line < GRAPHICS_HEIGHT; ++line) {
+        const uint32_t start = uint32_t(line) * WIDTH;
+        const uint64_t stored = std::max(vga.block_stores[start / VIDEO_STORE_BLOCK],
+                                         vga.block_stores[(start + WIDTH - 1) / VIDEO_STORE_BLOCK]);
+        uint8_t* kept = s.entries.data() + start;
+        if ((whole || stored > s.video_stores) && std::memcmp(kept, memory + start, WIDTH) != 0) {
+            std::memcpy(kept, memory + start, WIDTH);
+            mark_changed(s, line, line + 1);
         }
     }
-    if (top < bottom) {
-        std::memcpy(s.entries.data() + top * WIDTH, memory + top * WIDTH,
-                    size_t(bottom - top) * WIDTH);
-        mark_changed(s, top, bottom);
-    }
+    s.video_stores = vga.video_stores;
 }
 
 }  // namespace
