@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return -1;
     }
     opl_ports_reset();
-    player_state = PlayerState{};
+    // A refused module leaves the player as the input before left it, still playing that.
+    const RadBytes before = player_state.module;
     const uint32_t module_bytes = static_cast<uint32_t>(size);
     if (!player_init(data, module_bytes)) {
-        REQUIRE(player_state.module.data == nullptr);
-        player_tick();  // a player that did not start plays nothing
+        REQUIRE(player_state.module.data == before.data);
         return 0;
     }
     for (int tick = 0; tick < TICKS; ++tick) {

@@ -7,14 +7,17 @@
 
 #include "platform/host/machine.h"
 
+namespace CLI {
+class App;
+}
+
 struct FrameRequest {
     double seconds;
     std::string path;
-    bool written = false;
+    bool taken = false;  // the moment came: the frame was written, or its failure told
 };
 
 struct Options {
-    bool help = false;
     bool headless = false;
     bool timeline = false;
     bool quiet = false;
@@ -23,13 +26,10 @@ struct Options {
     std::string wav_path;
     uint32_t wav_rate_hz = OPL2_SAMPLE_RATE_HZ;
     std::string opl_log_path;
+    std::string timeline_json_path;
     std::string module_path;           // another tune in the embedded one's place
     std::vector<host::KeyEvent> keys;  // pressed during the show
 };
 
-// Fills options from the command line; false with a message on stderr for an unknown
-// option or a bad value.
-bool parse_options(int argc, char** argv, Options& options);
-
-// What --help prints.
-extern const char USAGE[];
+// The program's options on app, filling options as they are parsed.
+void add_options(CLI::App& app, Options& options);

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "apps/intro/full_screen.h"
 #include "apps/intro/window_keys.h"
 #include "platform/host/screen.h"
 
@@ -27,13 +27,6 @@ constexpr int QUEUE_TARGET_MS = 15;
 constexpr int QUEUE_SLACK_MS = 5;
 constexpr uint32_t RATE_STEP = 32;
 constexpr int QUEUE_MOST_MS = 50;  // with the device's 10 ms, under 60 ms behind
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int)
-{
-    interrupted = 1;
-}
 
 }  // namespace
 
@@ -59,6 +52,7 @@ struct Window {
     uint32_t least_queued_bytes = UINT32_MAX;
     double latest_seconds = 0;  // frames presented after the wall clock's time for them
     double earliest_seconds = 0;
+    FullScreen full_screen;
 };
 
 namespace {
@@ -173,24 +167,14 @@ void send_key(SDL_Scancode key, bool released)
     }
 }
 
-void toggle_full_screen(Window& w)
-{
-    const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
-[[noreturn]] void quit(Window& w, int code)
-{
-    close(&w);
-    std::exit(code);
-}
-
-void take_events(Window& w)
+// False once the viewer has closed the window.
+bool take_events(Window& w)
 {
     SDL_Event e;
+    bool open = true;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
-            quit(w, 0);
+            open = false;
         }
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -205,7 +189,7 @@ void take_events(Window& w)
         const bool alt_enter = key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
         if (key == SDL_SCANCODE_F11 || alt_enter) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-                toggle_full_screen(w);
+                toggle_full_screen(w.window, w.full_screen);
             }
             continue;
         }
@@ -213,9 +197,7 @@ void take_events(Window& w)
             send_key(key, e.type == SDL_KEYUP);
         }
     }
-    if (interrupted) {
-        quit(w, 130);
-    }
+    return open;
 }
 
 void note_timing(Window& w, const host::Machine& m)
@@ -226,7 +208,7 @@ void note_timing(Window& w, const host::Machine& m)
     const double late =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m.wall_clock_origin)
             .count() -
-        double(m.clock) / host::MASTER_CLOCK_HZ;
+        double(m.clock) / MASTER_CLOCK_HZ;
     w.latest_seconds = std::max(w.latest_seconds, late);
     w.earliest_seconds = std::max(w.earliest_seconds, -late);
 }
@@ -236,6 +218,12 @@ void note_timing(Window& w, const host::Machine& m)
 std::unique_ptr<Window, void (*)(Window*)> open_window()
 {
     std::unique_ptr<Window, void (*)(Window*)> w(new Window, close);
+    // With neither an X11 nor a Wayland display named there is none to find; asking SDL would
+    // let its Wayland driver print a complaint of its own before the program's line.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+        !SDL_getenv("SDL_VIDEODRIVER")) {
+        return {nullptr, close};
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return {nullptr, close};
     }
@@ -259,8 +247,6 @@ std::unique_ptr<Window, void (*)(Window*)> open_window()
     }
     SDL_SetWindowMinimumSize(w->window, SCREEN_WIDTH, SCREEN_HEIGHT);
     open_sound(*w);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
     return w;
 }
 
@@ -346,7 +332,7 @@ void draw(Window& w)
 
 }  // namespace
 
-void window_refresh(Window& w, host::Machine& m)
+bool window_refresh(Window& w, host::Machine& m)
 {
     note_timing(w, m);
     ++w.retraces;
@@ -354,7 +340,26 @@ void window_refresh(Window& w, host::Machine& m)
         draw(w);
     }
     host::advance_audio(m);
-    take_events(w);
+    return take_events(w);
+}
+
+WindowFigures window_figures(const Window& w)
+{
+    auto ms = [&](uint32_t bytes) {
+        return double(bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz;
+    };
+    const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
+    const bool sound = w.device != 0;
+    return {w.latest_seconds * 1000,
+            w.earliest_seconds * 1000,
+            sound,
+            w.device_rate_hz,
+            sound ? ms(w.most_queued_bytes) + buffer_ms : 0.0,
+            sound ? ms(w.most_queued_bytes) : 0.0,
+            sound ? buffer_ms : 0.0,
+            sound && w.playing ? ms(w.least_queued_bytes) : 0.0,
+            w.underruns,
+            w.dropped_chunks};
 }
 
 void print_window_figures(const Window& w, const host::Machine& m)
@@ -362,18 +367,14 @@ void print_window_figures(const Window& w, const host::Machine& m)
     std::printf("window: SDL's %s window surface, %llu of %llu retraces drew anything\n",
                 SDL_GetCurrentVideoDriver(), (unsigned long long)w.retraces_drawn,
                 (unsigned long long)w.retraces);
+    const WindowFigures f = window_figures(w);
     std::printf("wall clock: show %.3f s, frames at most %.1f ms late and %.1f ms early\n",
-                double(m.clock) / host::MASTER_CLOCK_HZ, w.latest_seconds * 1000,
-                w.earliest_seconds * 1000);
-    if (w.device) {
-        auto ms = [&](uint32_t bytes) {
-            return double(bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz;
-        };
-        const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
+                double(m.clock) / MASTER_CLOCK_HZ, f.latest_frame_ms, f.earliest_frame_ms);
+    if (f.sound) {
         std::printf(
             "sound: %d Hz, latency at most %.1f ms (%.1f queued, %.1f in the device), "
             "queue never under %.1f ms, %d underruns, %d stalls skipped\n",
-            w.device_rate_hz, ms(w.most_queued_bytes) + buffer_ms, ms(w.most_queued_bytes),
-            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns, w.dropped_chunks);
+            f.device_rate_hz, f.latency_ms, f.most_queued_ms, f.device_buffer_ms, f.least_queued_ms,
+            f.underruns, f.stalls_skipped);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/host/machine.h"
+#include "platform/host/png.h"
 #include "platform/pc.h"
 
 namespace {
@@ -92,9 +93,9 @@ TEST(Frame, TheObserverSeesEveryRetraceStart)
     host::Machine& m = host::machine();
     std::vector<uint64_t> starts;
     m.frame_observer = [&](const host::Machine& seen) { starts.push_back(seen.clock); };
-    host::idle_until(host::MASTER_CLOCK_HZ);
+    host::idle_until(MASTER_CLOCK_HZ);
     ASSERT_EQ(starts.size(), 70u);
-    EXPECT_NEAR(double(starts[69] - starts[0]), 69.0 * host::MASTER_CLOCK_HZ / 70, 1.0);
+    EXPECT_NEAR(double(starts[69] - starts[0]), 69.0 * MASTER_CLOCK_HZ / 70, 1.0);
 }
 
 TEST(Frame, WritesAPngThatReadsBackTheSame)
@@ -104,7 +105,8 @@ TEST(Frame, WritesAPngThatReadsBackTheSame)
     char dir[] = "/tmp/frame_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/prompt.png";
-    ASSERT_TRUE(host::write_png(f, path.c_str()));
+    std::string error;
+    ASSERT_TRUE(host::write_png(f, path, error)) << error;
 
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -5,16 +5,14 @@
 
 #include <algorithm>
 
-#include "intro/intro.h"
-#include "platform/host/machine.h"
+#include "intro/host/show_run.h"
 #include "platform/host/screen.h"
 
 namespace {
 
 TEST(KeptFrame, EqualsTheScreenDrawnAfreshAtEveryRetraceOfTheShow)
 {
-    host::reset_machine();
-    host::Machine& m = host::machine();
+    host::Machine& m = intro_host::load_show();
     m.trace_enabled = false;
     host::KeptFrame kept, fresh;
     uint64_t retraces = 0, updated = 0, differing = 0, first_differing = 0;
@@ -32,7 +30,7 @@ TEST(KeptFrame, EqualsTheScreenDrawnAfreshAtEveryRetraceOfTheShow)
             first_differing = m.vga.frames;
         }
     };
-    ASSERT_EQ(host::run_program(intro_main), 0);
+    ASSERT_EQ(intro_host::run_show(), 0);
     m.frame_observer = nullptr;
     EXPECT_EQ(differing, 0u) << "first at retrace " << first_differing;
     // Most retraces change nothing; the kept frame was converted at a fraction of them.

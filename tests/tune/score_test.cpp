@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "tools/radc/rad_figures.h"
+#include "music/host/module_figures.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
 
@@ -43,9 +43,10 @@ TEST(Radc, WritesRecordsFlagsAndInstrumentBits)
     expected.insert(expected.end(), std::begin(patterns), std::end(patterns));
     EXPECT_EQ(m, expected);
 
-    radc::Figures f = radc::module_figures(m);
-    EXPECT_EQ(f.ticks_per_pass, 2 * 64 * 4);
-    EXPECT_EQ(f.pattern_offsets[1], 0);
+    music_host::ModuleFigures f;
+    ASSERT_FALSE(music_host::read_figures(m, f));
+    EXPECT_EQ(f.pass_ticks, std::optional<uint32_t>(2 * 64 * 4));
+    EXPECT_EQ(f.patterns[1].offset, 0);
 }
 
 TEST(Radc, DescriptionSetsFlagBitSeven)
@@ -61,7 +62,8 @@ TEST(Radc, DescriptionSetsFlagBitSeven)
 
 TEST(Radc, FiguresFollowBreaksAndSlides)
 {
-    radc::Figures f = radc::module_figures(
+    music_host::ModuleFigures f;
+    const auto error = music_host::read_figures(
         compile("speed 3\n"
                 "instrument 01  00 00 00 00 00 00 00 00 00 00 00\n"
                 "order 0 1\n"
@@ -70,19 +72,32 @@ TEST(Radc, FiguresFollowBreaksAndSlides)
                 "01   ... .. D05         # a break: four ticks, then line 5 of the next entry\n"
                 "pattern 1\n"
                 "05   D-1 01 ...\n"
-                "06   E-1 01 340         # glide from 387 to 434, not struck\n"));
-    EXPECT_EQ(f.ticks_per_pass, 3 + 4 + 59 * 3);
-    EXPECT_EQ(f.slide_pitch.low, 290);
-    EXPECT_EQ(f.slide_pitch.high, 434);
-    EXPECT_EQ(f.note_pitch.low, 305);
-    EXPECT_EQ(f.note_pitch.high, 387);
-    EXPECT_EQ(f.tone_target.low, 434);
+                "06   E-1 01 340         # glide from 387 to 434, not struck\n"),
+        f);
+    ASSERT_FALSE(error) << error->what;
+    EXPECT_EQ(f.pass_ticks, std::optional<uint32_t>(3 + 4 + 59 * 3));
+    // After each tick: 300 295 290 on the slide down, 387 struck, 427 and 434 on the glide.
+    EXPECT_EQ(f.pitches.low, 290);
+    EXPECT_EQ(f.pitches.high, 434);
+    EXPECT_EQ(f.tone_targets.low, 434);
+    EXPECT_EQ(f.tone_targets.high, 434);
+}
+
+TEST(Radc, ReadsAScoreWithCrLfLineEnds)
+{
+    const std::string score =
+        "description \"tune\"\nspeed 3\norder 0\npattern 0\n00   A-1 .. ... # a note\n";
+    std::string crlf;
+    for (char c : score) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(compile(crlf), compile(score));
 }
 
 TEST(Radc, RefusesABrokenScoreNamingItsLine)
 {
     const struct {
-        const char* score;
+        std::string score;
         const char* message;
     } cases[] = {
         {"order 0\npattern 0\n00   H-1 01 ...\n", "t.score:3: channel 0: 'H-1' is not a note"},
@@ -96,7 +111,11 @@ TEST(Radc, RefusesABrokenScoreNamingItsLine)
          "t.score:3: channel 0: effect 0 has no parameter"},
         {"order 0\npattern 0\n00   A-1 01 G12\n", "t.score:3: channel 0: effect 'G12'"},
         {"order 0\npattern 0\n05   A-1 01 ...\n03   A-1 01 ...\n",
-         "t.score:4: line 03 comes after line 5"},
+         "t.score:4: line 03 comes after line 05"},
+        {"order 0\npattern 0\n00   A-1 01 ...\n0   A-1 01 ...\n",
+         "t.score:4: a pattern line starts with its number 00-63"},
+        {"order 0\npattern 0\n07   A-1 01 ...\n07   A-1 01 ...\n",
+         "t.score:4: line 07 is written twice"},
         {"order 0\npattern 0\n64   A-1 01 ...\n", "t.score:3: line 64 is outside 0-63"},
         {"order 0\npattern 0\n00   A-1 01 ...|||||||||\n", "t.score:3: more than 9 channels"},
         {"order 0\n00   A-1 01 ...\n", "t.score:2: a pattern line before any 'pattern'"},
@@ -112,8 +131,11 @@ TEST(Radc, RefusesABrokenScoreNamingItsLine)
         {"order 0 j2 j1\n", "t.score:1: jumps in the order list lead only to jumps"},
         {"order 0 j5\n", "t.score:1: a jump goes past the end of the order list"},
         {"order\n", "t.score:1: the order list is empty"},
-        {"speed 3\n\n", "t.score:2: the score has no order list"},
+        {"speed 3\n\n", "t.score: the score has no order list"},
+        {"", "t.score: the score has no order list"},
         {"tempo 5\norder 0\n", "t.score:1: 'tempo' is not a score word"},
+        {std::string("te\0\x1b[2Jmpo 5\n", 13),
+         "t.score:1: 'te\\x00\\x1B[2Jmpo' is not a score word"},
         {"description \"caf\xc3\xa9\"\norder 0\n",
          "t.score:1: the description holds plain text only"},
     };
