@@ -7,12 +7,13 @@
 
 #include "fuzz/opl_ports.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
-constexpr uint16_t ADDRESS_PORT = 0x388;
-constexpr uint16_t DATA_PORT = 0x389;
 constexpr uint8_t STATUS_IDLE = 0x06;  // no timer flags; bits 2-1 read 1 on an OPL2
+constexpr int FIRST_REGISTER = 0x01;   // the chip's registers: 0x01 test ... 0xF5 waveforms
+constexpr int LAST_REGISTER = 0xF5;
 constexpr int NO_ADDRESS = -1;
 
 int latched = NO_ADDRESS;
@@ -32,7 +33,7 @@ void opl_ports_reset()
 
 uint8_t port_in8(uint16_t port)
 {
-    if (port != ADDRESS_PORT) {
+    if (port != OPL2_ADDRESS_PORT) {
         broken("a read of a port other than the chip's status", port, 0);
     }
     return STATUS_IDLE;
@@ -40,11 +41,11 @@ uint8_t port_in8(uint16_t port)
 
 void port_out8(uint16_t port, uint8_t value)
 {
-    if (port == ADDRESS_PORT) {
+    if (port == OPL2_ADDRESS_PORT) {
         latched = value;
-    } else if (port != DATA_PORT) {
+    } else if (port != OPL2_DATA_PORT) {
         broken("a write to a port other than the chip's", port, value);
-    } else if (latched < 0x01 || latched > 0xF5) {
+    } else if (latched < FIRST_REGISTER || latched > LAST_REGISTER) {
         broken("data for a register the chip does not have", port, latched);
     }
 }
