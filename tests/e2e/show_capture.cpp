@@ -19,6 +19,9 @@
 //                 of 220 pixels a glyph
 //   screens.bin   with --screens-at FILE, one clock a line: at each, the 640x480 screen's
 //                 307,200 pixels and the DAC's 768 components
+//   pass_hold.ppm the frame in the middle of the hold after the first pass, its last page
+//                 typed (binary PPM, 8 bits a component), and pass_hold.txt "FROM TO", that
+//                 hold in seconds of the run (tests/e2e/example_kit_check.py)
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -44,8 +47,8 @@ using host::Event;
 using host::TraceEntry;
 
 std::string events_of(const std::vector<TraceEntry>& trace, std::vector<uint32_t>& decode,
-                      uint64_t& decode_first, std::vector<uint64_t>& glyph_ends,
-                      uint32_t exit_ticks)
+                      uint64_t& decode_first, std::vector<uint64_t>& glyph_starts,
+                      std::vector<uint64_t>& glyph_ends, uint32_t exit_ticks)
 {
     std::string text;
     auto line = [&text](const char* name, std::initializer_list<uint64_t> values) {
@@ -66,6 +69,7 @@ std::string events_of(const std::vector<TraceEntry>& trace, std::vector<uint32_t
             const uint32_t at = window * WINDOW_BYTES + glyph.front()->port;
             line("glyph",
                  {glyph.front()->clock, glyph.back()->clock, at % SCREEN_WIDTH, at / SCREEN_WIDTH});
+            glyph_starts.push_back(glyph.front()->clock);
             glyph_ends.push_back(glyph.back()->clock);
         }
         glyph.clear();
@@ -120,6 +124,20 @@ std::string events_of(const std::vector<TraceEntry>& trace, std::vector<uint32_t
         }
     }
     return text;
+}
+
+double seconds(uint64_t clock)
+{
+    return static_cast<double>(clock) / MASTER_CLOCK_HZ;
+}
+
+bool write_ppm(const host::Frame& frame, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(frame.rgb.data()),
+              static_cast<std::streamsize>(frame.rgb.size()));
+    return bool(out);
 }
 
 bool write_file(const std::string& path, const void* data, size_t bytes)
@@ -184,14 +202,25 @@ int main(int argc, char** argv)
     run_show();
     host::Machine& m = host::machine();
     std::vector<uint32_t> decode;
-    std::vector<uint64_t> glyph_ends;
+    std::vector<uint64_t> glyph_starts, glyph_ends;
     uint64_t decode_first = 0;
     const std::string events =
-        events_of(m.trace, decode, decode_first, glyph_ends, host::bios_ticks());
+        events_of(m.trace, decode, decode_first, glyph_starts, glyph_ends, host::bios_ticks());
+    if (glyph_ends.size() < 3) {
+        std::fprintf(stderr, "show_capture: the show typed %zu glyphs\n", glyph_ends.size());
+        return 1;
+    }
     const std::vector<Opl2Write> chip_log = m.opl2.log;
 
+    // The first pass's hold: from its last glyph to the next pass's first.
+    const size_t per_pass = glyph_ends.size() / 3;
+    const uint64_t hold_from = glyph_ends[per_pass - 1], hold_to = glyph_starts[per_pass];
     std::vector<uint8_t> picture, boxes, shots;
+    host::Frame pass_hold;
     run_show([&] {
+        host::watch_at((hold_from + hold_to) / 2, [&pass_hold](const host::Machine& seen) {
+            pass_hold = host::render_frame(seen);
+        });
         host::machine().trace_enabled = false;
         host::watch_at(decode_first + decode.back() + 1, [&picture](const host::Machine& seen) {
             picture.assign(seen.vga.video_memory.begin(),
@@ -215,8 +244,9 @@ int main(int argc, char** argv)
         }
     });
 
+    std::string error;
     const bool written =
-        host::write_chip_log(dir + "/chip.log", chip_log) &&
+        host::write_chip_log(dir + "/chip.log", chip_log, error) &&
         write_file(dir + "/events.txt", events.data(), events.size()) &&
         decode.size() == SCREEN_PIXELS &&
         write_file(dir + "/decode.bin", decode.data(), decode.size() * sizeof decode[0]) &&
@@ -225,7 +255,10 @@ int main(int argc, char** argv)
         boxes.size() == glyph_ends.size() * BOX_WIDTH * BOX_HEIGHT &&
         write_file(dir + "/boxes.bin", boxes.data(), boxes.size()) &&
         (!screens || (shots.size() == screen_clocks.size() * (SCREEN_PIXELS + 768) &&
-                      write_file(dir + "/screens.bin", shots.data(), shots.size())));
+                      write_file(dir + "/screens.bin", shots.data(), shots.size()))) &&
+        !pass_hold.rgb.empty() && write_ppm(pass_hold, dir + "/pass_hold.ppm") &&
+        bool(std::ofstream(dir + "/pass_hold.txt")
+             << seconds(hold_from) << " " << seconds(hold_to) << "\n");
     if (!written) {
         std::fprintf(stderr, "show_capture: cannot write the files in %s\n", dir.c_str());
         return 1;

@@ -1,6 +1,6 @@
 """DOSBox's frames of the graphics phase against the host's screen at the same moments.
 
-The host's side comes from show_capture (tests/reliability/show_capture.cpp): what the graphics
+The host's side comes from show_capture (tests/e2e/show_capture.cpp): what the graphics
 phase did when (events.txt), the clock of every store of the picture decode (decode.bin), the
 picture it leaves (picture.bin), the text box after each glyph (boxes.bin) and, asked for, the
 whole screen with its DAC at chosen clocks (screens.bin). DOSBox's side is its video capture of

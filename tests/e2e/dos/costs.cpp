@@ -18,6 +18,7 @@
 #include "music/player_state.h"
 #include "platform/pc.h"
 #include "tests/e2e/dos/cost_flows.h"
+#include "tests/e2e/dos/decimal.h"
 
 namespace {
 
@@ -100,15 +101,10 @@ void close_report()
     asm volatile("int $0x21" : "+a"(ax) : "b"(report_file) : "cc", "memory");
 }
 
-void put_decimal(uint32_t value)
+void put_figure(uint32_t value)
 {
     char digits[10];
-    uint8_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n != 0) {
+    for (uint8_t n = decimal_digits(value, digits); n != 0;) {
         put_char(digits[--n]);
     }
 }
@@ -148,11 +144,11 @@ void put_retrace(const char* name)
     }
     put(name);
     put(" ");
-    put_decimal(FRAMES);
+    put_figure(FRAMES);
     put(" ");
-    put_decimal(period);
+    put_figure(period);
     put(" ");
-    put_decimal(pulse);
+    put_figure(pulse);
     end_line();
 }
 
@@ -173,9 +169,9 @@ extern "C" void costs_main()
         const uint32_t took = now() - start;
         put(flow.name);
         put(" ");
-        put_decimal(flow.calls);
+        put_figure(flow.calls);
         put(" ");
-        put_decimal(took);
+        put_figure(took);
         end_line();
         if (flow.dac_line != nullptr) {
             put_dac(flow.dac_line);
@@ -191,7 +187,7 @@ extern "C" void costs_main()
         const uint32_t start = now();
         player_tick();
         put(" ");
-        put_decimal(now() - start);
+        put_figure(now() - start);
     }
     end_line();
     set_channel0(CHANNEL0_MODE3);
