@@ -21,10 +21,8 @@ ModuleFile read_module_file(const std::string& path)
     }
     if (uint64_t(info.st_size) > RAD_MAX_BYTES) {
         file.refusal = 1;
-        file.message = path + ": " +
-                       describe(FormatError{"more than 65,536 bytes: 16-bit offsets "
-                                            "cannot reach past",
-                                            RAD_MAX_BYTES});
+        file.message =
+            path + ": " + describe(FormatError{rad_error_text(RadError::too_large), RAD_MAX_BYTES});
         return file;
     }
     std::ifstream in(path, std::ios::binary);
