@@ -60,6 +60,11 @@ int run_program(void (*entry)())
     std::longjmp(*exit_point, 1);
 }
 
+void stop_program(uint8_t code)
+{
+    end_program(code);
+}
+
 void register_far_handler(FarPointer at, std::function<void()> handler)
 {
     current->far_handlers[far_key(at)] = std::move(handler);

@@ -181,6 +181,15 @@ void reset_machine();
 // returns the code it gave.
 int run_program(void (*entry)());
 
+// Ends the running program at once, from a frame observer or a wall-clock wait, as a reset
+// button would end it: run_program returns `code`. The machine is left as it was, mid-show;
+// power it on afresh before the next run.
+[[noreturn]] void stop_program(uint8_t code);
+
+// What COMMAND.COM shows when a program has returned to it: a new line and the prompt of the
+// folder the show was started from, at the cursor.
+void return_to_dos_prompt(Machine& m);
+
 // ---- Far code and interrupts ------------------------------------------------------------
 
 // Makes handler run whenever control reaches the far address `at` (a vector, a chain).
