@@ -22,8 +22,6 @@
 
 namespace {
 
-using radplay::SongPlace;
-
 constexpr double MUSIC_TICK_HZ = 1193180.0 / 23863;
 
 struct Options {
@@ -69,7 +67,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& o)
                    "0). The chip's own clocks (vibrato, tremolo, envelopes) run from power-on: "
                    "started at the moment the show starts its music, the sound is the show's "
                    "sample for sample")
-        ->check(CLI::Range(0.0, 3600.0));
+        ->check(CLI::Range(0.0, 600.0));
     app.add_option("--opl-log", o.opl_log_path,
                    "every OPL2 register write with its master-clock time (the intro's --opl-log "
                    "text)");

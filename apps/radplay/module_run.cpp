@@ -1,11 +1,11 @@
 #include "apps/radplay/module_run.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "music/line_sequencing.h"
 #include "music/music_timer.h"
 #include "music/opl2_access.h"
-#include "music/pitch_effects.h"
 #include "platform/host/machine.h"
 
 namespace radplay {
@@ -38,8 +38,11 @@ bool start_module(ModuleRun& run, std::vector<uint8_t> module, SongPlace loop, u
     host::reset_machine();
     host::Machine& m = host::machine();
     m.trace_enabled = false;
-    host::idle_until(start_clock);
-    host::take_audio(m);  // the silence before the start is nobody's
+    // The chip runs from power-on; what it makes before the start is nobody's.
+    while (m.clock < start_clock) {
+        host::idle_until(std::min(start_clock, m.clock + host::MASTER_CLOCK_HZ));
+        host::take_audio(m);
+    }
     run.first_sample = samples_before(m.clock);
     host::set_audio_observer(m, [&run](const int16_t* samples, size_t count) {
         run.samples.insert(run.samples.end(), samples, samples + count);
@@ -73,7 +76,6 @@ TickView play_tick(ModuleRun& run)
     const uint64_t edge = m.pit.next_edge_clock;
     view.sample = samples_before(edge) - run.first_sample;
     const bool line_tick = s.speed_countdown == 0;
-    const uint16_t order_before = s.order_pos;
     if (line_tick) {
         run.place = {s.order_pos, s.line};
         // The first arrival at the loop's place starts the loop; each later one ends a pass.
@@ -84,7 +86,6 @@ TickView play_tick(ModuleRun& run)
     host::idle_until(edge);
     host::advance_audio(m);
     ++run.ticks;
-    run.order_stepped = s.order_pos != order_before;
     view.tick = run.ticks;
     view.place = run.place;
     view.pattern = pattern_at(run.place.order);
@@ -95,7 +96,6 @@ TickView play_tick(ModuleRun& run)
         view.channels[ch].key_on = c.freq_high & KEY_ON;
         view.channels[ch].volume =
             static_cast<uint8_t>(ATTENUATION - (c.carrier_level & ATTENUATION));
-        view.channels[ch].pitch = get_pitch(ch);
     }
     return view;
 }
