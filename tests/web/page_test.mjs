@@ -374,7 +374,7 @@ async function keys(page) {
     window.fullScreenAsked = 0;
     document.documentElement.requestFullscreen = () => (++window.fullScreenAsked, Promise.resolve());
   });
-  for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Control+r', 'f', 'F', 'Escape']) {
+  for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Control+x', 'Alt+x', 'f', 'F', 'Escape']) {
     await page.keyboard.press(key);
   }
   // The keys have been taken once a later event has been.
