@@ -7,45 +7,37 @@
 #include <vector>
 
 #include "apps/intro/options.h"
-#include "apps/intro/output_frames.h"
 #include "apps/intro/progress.h"
 #include "apps/intro/timeline.h"
 #include "apps/intro/video_file.h"
 #include "apps/intro/window.h"
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "intro/show_module.h"
-#include "music/player_state.h"
+#include "music/host/module_file.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
-#include "tools/radinfo/module_file.h"
+#include "platform/host/output_frames.h"
 
 namespace {
 
 constexpr const char* NO_DISPLAY_VIDEO = "out/intro.mp4";
 constexpr uint32_t VIDEO_FRAMES_PER_SECOND = 60;
 
-// Powers the machine on with the keys the options press.
-host::Machine& power_on(const Options& options)
-{
-    host::reset_machine();
-    host::schedule_keys(options.keys);
-    return host::machine();
-}
-
 // The show's length, for the progress bar: a run of the machine alone is quick.
 uint64_t show_clocks(const Options& options)
 {
-    host::Machine& m = power_on(options);
+    host::Machine& m = intro_host::load_show(options.keys);
     m.trace_enabled = false;
-    host::run_program(intro_main);
+    m.opl2.make_samples = false;
+    intro_host::run_show();
     return m.clock;
 }
 
 // The first frame drawn at or after each requested moment.
 void write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
 {
-    const double now = double(m.clock) / host::MASTER_CLOCK_HZ;
+    const double now = double(m.clock) / MASTER_CLOCK_HZ;
     for (FrameRequest& request : frames) {
         if (request.written || request.seconds > now) {
             continue;
@@ -71,9 +63,9 @@ int main(int argc, char** argv)
         std::fputs(USAGE, stdout);
         return 0;
     }
-    radinfo::ModuleFile tune;
+    music_host::ModuleFile tune;
     if (!options.module_path.empty()) {
-        tune = radinfo::read_module_file(options.module_path);
+        tune = music_host::read_module_file(options.module_path);
         if (!tune.message.empty()) {
             std::fprintf(stderr, "intro: %s\n", tune.message.c_str());
         }
@@ -81,7 +73,6 @@ int main(int argc, char** argv)
             return tune.refusal;
         }
         set_show_module(tune.bytes.data(), uint32_t(tune.bytes.size()));
-        player_state = PlayerState{};  // the check played the module: the show starts afresh
     }
     auto window = std::unique_ptr<Window, void (*)(Window*)>(nullptr, nullptr);
     if (!options.headless && options.video_path.empty()) {
@@ -98,7 +89,7 @@ int main(int argc, char** argv)
     const bool show_progress = !options.video_path.empty() && !options.quiet;
     start_progress(progress, show_progress, show_progress ? show_clocks(options) : 0);
 
-    host::Machine& m = power_on(options);
+    host::Machine& m = intro_host::load_show(options.keys);
     m.trace_enabled = options.timeline;
     std::vector<int16_t> recorded;  // the sound, when a window plays it and a file wants it
     if (window) {
@@ -135,7 +126,7 @@ int main(int argc, char** argv)
     };
 
     const std::clock_t cpu_start = std::clock();
-    const int code = host::run_program(intro_main);
+    const int code = intro_host::run_show();
     const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     m.frame_observer = nullptr;
     end_progress(progress, m.clock);
@@ -143,7 +134,7 @@ int main(int argc, char** argv)
     if (options.timeline) {
         std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
         std::printf("show %.3f s of machine time, CPU time %.3f s\n",
-                    double(m.clock) / host::MASTER_CLOCK_HZ, cpu_seconds);
+                    double(m.clock) / MASTER_CLOCK_HZ, cpu_seconds);
     }
     int result = code;
     const std::vector<int16_t> sound = window ? std::move(recorded) : host::take_audio(m);

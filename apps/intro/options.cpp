@@ -69,9 +69,9 @@ bool parse_esc(Options& o, const std::string& value)
     if (!parse_seconds(value, seconds)) {
         return false;
     }
-    const auto clock = static_cast<uint64_t>(seconds * host::MASTER_CLOCK_HZ);
+    const auto clock = static_cast<uint64_t>(seconds * MASTER_CLOCK_HZ);
     o.keys.push_back({clock, 0x01});
-    o.keys.push_back({clock + host::MASTER_CLOCK_HZ / 10, 0x81});
+    o.keys.push_back({clock + MASTER_CLOCK_HZ / 10, 0x81});
     return true;
 }
 

@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/program_trace.h"
+#include "platform/pc_hardware.h"
+
 namespace {
 
 using host::Event;
 using host::TraceEntry;
 
-constexpr uint64_t TICK_CLOCKS = 12 * 65536;
+constexpr uint64_t TICK_CLOCKS = BIOS_TICK_CLOCKS;
 // Uploads closer than this belong to one fade: a level every three frames.
-constexpr uint64_t FADE_GAP_CLOCKS = host::MASTER_CLOCK_HZ / 10;
+constexpr uint64_t FADE_GAP_CLOCKS = MASTER_CLOCK_HZ / 10;
 // Holds on the tick count shorter than this are the text writer's pacing, not phases.
 constexpr uint64_t HOLD_MIN_CLOCKS = 40 * TICK_CLOCKS;
 
 double seconds(uint64_t clocks)
 {
-    return double(clocks) / host::MASTER_CLOCK_HZ;
+    return double(clocks) / MASTER_CLOCK_HZ;
 }
 
 std::string printed(const char* format, double a, double b = 0)
@@ -30,9 +33,7 @@ struct Finder {
     std::vector<Phase> phases;
 
     // Palette uploads in progress and gathered into a fade.
-    int upload_bytes = -1;
-    uint32_t upload_sum = 0;
-    uint64_t upload_clock = 0;
+    host::DacUploadReader dac;
     std::vector<std::pair<uint64_t, uint32_t>> uploads;  // clock, sum of components
 
     // Runs of the same kind of main-flow call.
@@ -126,44 +127,40 @@ struct Finder {
 
     void port_out(const TraceEntry& e)
     {
-        if (e.port == 0x3C8 && e.value == 0) {
-            upload_bytes = 0;
-            upload_sum = 0;
-            upload_clock = e.clock;
-            return;
-        }
-        if (e.port == 0x3C9 && upload_bytes >= 0) {
-            upload_sum += e.value;
-            if (++upload_bytes == 768) {
-                if (!uploads.empty() && upload_clock - uploads.back().first > FADE_GAP_CLOCKS) {
+        if (e.port == DAC_WRITE_INDEX_PORT || e.port == DAC_DATA_PORT) {
+            if (dac.take(e)) {
+                uint32_t sum = 0;
+                for (uint8_t component : dac.upload.palette.rgb) {
+                    sum += component;
+                }
+                if (!uploads.empty() && dac.upload.clock - uploads.back().first > FADE_GAP_CLOCKS) {
                     end_fade();
                 }
                 end_run();
                 if (uploads.empty()) {
                     fade_floor_clock = last_other_clock;
                 }
-                uploads.push_back({upload_clock, upload_sum});
-                upload_bytes = -1;
+                uploads.push_back({dac.upload.clock, sum});
             }
             return;
         }
-        if (e.port == 0x43 && (e.value >> 6) == 0) {
+        if (e.port == PIT_CONTROL_PORT && (e.value >> 6) == 0) {
             pit_bytes = 0;
             return;
         }
-        if (e.port == 0x40 && pit_bytes >= 0) {
+        if (e.port == PIT_CHANNEL_0_PORT && pit_bytes >= 0) {
             pit_divisor =
                 static_cast<uint16_t>(pit_bytes == 0 ? e.value : pit_divisor | e.value << 8);
             if (++pit_bytes == 2) {
-                const double hz = 1193180.0 / (pit_divisor == 0 ? 65536 : pit_divisor);
+                const double hz = double(PIT_CLOCK_HZ) / (pit_divisor == 0 ? 65536 : pit_divisor);
                 single(e.clock, pit_divisor == 0 ? "timer at the BIOS rate" : "timer set",
                        printed("divisor %.0f, %.3f Hz", pit_divisor, hz));
                 pit_bytes = -1;
             }
             return;
         }
-        if (e.port == 0x388 || e.port == 0x389) {
-            run("chip written", e.clock, e.port == 0x389);
+        if (e.port == OPL2_ADDRESS_PORT || e.port == OPL2_DATA_PORT) {
+            run("chip written", e.clock, e.port == OPL2_DATA_PORT);
         }
     }
 
@@ -208,7 +205,8 @@ struct Finder {
         }
         const bool port_access = e.event != Event::Interrupt && e.event != Event::VideoStore &&
                                  e.event != Event::VideoWindow;
-        const bool dac_or_retrace = (e.port >= 0x3C7 && e.port <= 0x3C9) || e.port == 0x3DA;
+        const bool dac_or_retrace = (e.port >= DAC_READ_INDEX_PORT && e.port <= DAC_DATA_PORT) ||
+                                    e.port == INPUT_STATUS_PORT;
         if (!dac_or_retrace || !port_access) {
             last_other_clock = e.clock;
         }
@@ -217,16 +215,16 @@ struct Finder {
                 port_out(e);
                 break;
             case Event::PortOut16:
-                if (e.port == 0x3D4 && e.value == 0x100A) {
+                if (e.port == CRTC_INDEX_PORT && e.value == 0x100A) {
                     single(e.clock, "cursor hidden", "CRTC 0x0A = 0x10");
                 }
                 break;
             case Event::PortIn8:
-                if (e.port == 0x60) {
+                if (e.port == KEYBOARD_DATA_PORT) {
                     end_run();
                     key_first = key_reads++ == 0 ? e.clock : key_first;
                     key_last = e.clock;
-                } else if (e.port == 0x388) {
+                } else if (e.port == OPL2_ADDRESS_PORT) {
                     run("chip written", e.clock, false);
                 }
                 break;

@@ -1,6 +1,6 @@
 // The show's timeline as the machine saw it: phases found in the trace of port accesses and
 // service calls (palette uploads, mode sets, font load, console output, timer programming,
-// chip writes, keyboard reads), never from inside the Parts.
+// chip writes, keyboard reads), never from inside the show.
 #pragma once
 
 #include <cstdint>

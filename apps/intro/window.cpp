@@ -227,7 +227,7 @@ void note_timing(Window& w, const host::Machine& m)
     const double late =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m.wall_clock_origin)
             .count() -
-        double(m.clock) / host::MASTER_CLOCK_HZ;
+        double(m.clock) / MASTER_CLOCK_HZ;
     w.latest_seconds = std::max(w.latest_seconds, late);
     w.earliest_seconds = std::max(w.earliest_seconds, -late);
 }
@@ -325,7 +325,7 @@ void window_refresh(Window& w, host::Machine& m)
 void print_window_figures(const Window& w, const host::Machine& m)
 {
     std::printf("wall clock: show %.3f s, frames at most %.1f ms late and %.1f ms early\n",
-                double(m.clock) / host::MASTER_CLOCK_HZ, w.latest_seconds * 1000,
+                double(m.clock) / MASTER_CLOCK_HZ, w.latest_seconds * 1000,
                 w.earliest_seconds * 1000);
     if (w.device) {
         auto ms = [&](uint32_t bytes) {

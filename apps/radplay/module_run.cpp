@@ -1,6 +1,5 @@
 #include "apps/radplay/module_run.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "music/line_sequencing.h"
@@ -35,26 +34,15 @@ bool start_module(ModuleRun& run, std::vector<uint8_t> module, SongPlace loop, u
     run.module = std::move(module);
     run.loop = loop;
     run.start_clock = start_clock;
-    host::reset_machine();
+    run.started = music_host::start_module(
+        run.module.data(), static_cast<uint32_t>(run.module.size()), run.play, start_clock);
     host::Machine& m = host::machine();
-    m.trace_enabled = false;
-    // The chip runs from power-on; what it makes before the start is nobody's.
-    while (m.clock < start_clock) {
-        host::idle_until(std::min(start_clock, m.clock + host::MASTER_CLOCK_HZ));
-        host::take_audio(m);
-    }
-    run.first_sample = samples_before(m.clock);
+    run.first_sample = samples_before(run.play.start_up_clock);
     host::set_audio_observer(m, [&run](const int16_t* samples, size_t count) {
         run.samples.insert(run.samples.end(), samples, samples + count);
         run.samples_made += count;
     });
-    player_state = PlayerState{};
-    if (!player_init(run.module.data(), static_cast<uint32_t>(run.module.size()))) {
-        return false;
-    }
-    timer_install();
-    run.started = true;
-    return true;
+    return run.started;
 }
 
 std::optional<SongPlace> next_line_place(const ModuleRun&)
@@ -68,23 +56,19 @@ std::optional<SongPlace> next_line_place(const ModuleRun&)
 
 TickView play_tick(ModuleRun& run)
 {
-    host::Machine& m = host::machine();
     const PlayerState& s = player_state;
     TickView view;
-    // The tick comes with the timer's next IRQ0 edge; until then the machine idles, as the
-    // show's main flow would between its own port accesses.
-    const uint64_t edge = m.pit.next_edge_clock;
-    view.sample = samples_before(edge) - run.first_sample;
-    const bool line_tick = s.speed_countdown == 0;
-    if (line_tick) {
+    view.sample = samples_before(run.play.first_tick_clock + run.play.ticks * MUSIC_TICK_CLOCKS) -
+                  run.first_sample;
+    if (s.speed_countdown == 0) {
         run.place = {s.order_pos, s.line};
         // The first arrival at the loop's place starts the loop; each later one ends a pass.
         if (run.place == run.loop && run.loop_arrivals++ > 0) {
             ++run.passes;
         }
     }
-    host::idle_until(edge);
-    host::advance_audio(m);
+    music_host::play_ticks(run.play, 1);
+    host::advance_audio(host::machine());
     ++run.ticks;
     view.tick = run.ticks;
     view.place = run.place;
@@ -123,9 +107,9 @@ std::vector<uint16_t> pattern_orders(const ModuleRun&)
     return orders;
 }
 
-void stop_module(ModuleRun&)
+void stop_module(ModuleRun& run)
 {
-    timer_remove();
+    music_host::stop_module(run.play);
     opl_reset();
     host::advance_audio(host::machine());
 }

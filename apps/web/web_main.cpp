@@ -1,16 +1,17 @@
 // The show in a browser page: the virtual PC run by the page, paced by its audio clock.
 //
-// The machine runs as fast as it can between retrace starts. At each one the chip's samples
-// made so far go to the page's audio worklet, and while more than AUDIO_LEAD_SAMPLES of them
-// wait unplayed the program sleeps (Asyncify unwinds to the page): the worklet's playback
-// position is the show's clock, whatever rate the monitor has. Each retrace's screen is kept
-// with the sample it falls on, and at each display frame the page draws the latest one the
-// sound has reached by the page's clock of the sound (show-clock.js): the virtual PC's own 70
-// or 60 Hz frames, seen at the page's rate and in step with the music.
+// The machine is paced (Pace::WallClock) with the page's own wait at the machine's one
+// waiting point (Machine::wall_clock_wait): there the chip's samples made so far go to the
+// page's audio worklet, and while more than AUDIO_LEAD_SAMPLES of them wait unplayed the
+// program sleeps (Asyncify unwinds to the page). The worklet's playback position is thus the
+// show's clock, whatever rate the monitor has. Each retrace's screen is kept with the sample
+// it falls on, and at each display frame the page draws the latest one the sound has reached
+// by the page's clock of the sound (show-clock.js): the virtual PC's own 70 or 60 Hz frames,
+// seen at the page's rate and in step with the music.
 //
 // When the show has ended, the screen is the DOS prompt it returned to, its cursor blinking
 // as on a VGA. A module dropped on the page is played in the embedded one's place from the
-// next showing on; a showing can be stopped at once, at its next retrace.
+// next showing on; a showing can be stopped at once, at the waiting point.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -18,7 +19,7 @@
 #include <cstring>
 #include <vector>
 
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "intro/show_module.h"
 #include "music/rad_format.h"
 #include "platform/host/machine.h"
@@ -81,7 +82,7 @@ EM_JS(void, page_show_ended, (int code, double seconds, double frames),
 
 double show_seconds(const host::Machine& m)
 {
-    return double(m.clock) / host::MASTER_CLOCK_HZ;
+    return double(m.clock) / MASTER_CLOCK_HZ;
 }
 
 void draw_into(Screen& screen, const host::Machine& m)
@@ -140,25 +141,38 @@ void press_escape(host::Machine& m)
 {
     escape_pressed = false;
     host::schedule_keys(
-        {{m.clock + 1, SCAN_ESCAPE}, {m.clock + host::MASTER_CLOCK_HZ / 10, SCAN_ESCAPE | BREAK}});
+        {{m.clock + 1, SCAN_ESCAPE}, {m.clock + MASTER_CLOCK_HZ / 10, SCAN_ESCAPE | BREAK}});
 }
 
-void at_retrace(const host::Machine&)
+// The chip's samples made up to now, to the page.
+void hand_over_audio(host::Machine& m)
 {
-    host::Machine& m = host::machine();
     host::advance_audio(m);
     if (!samples.empty()) {
         page_audio(samples.data(), int(samples.size()));
         samples_made += double(samples.size());
         samples.clear();
     }
-    take_screen(m);
+}
+
+// The machine's one waiting point: the sound made so far goes out, and the program sleeps
+// while the page has more of it waiting than the lead.
+void wait_for_audio(host::Machine& m, uint64_t)
+{
+    hand_over_audio(m);
     if (page_audio_ahead(samples_made, AUDIO_LEAD_SAMPLES)) {
         page_wait_for_audio(samples_made, AUDIO_LEAD_SAMPLES);
     }
     if (stop_requested) {
         host::stop_program(STOPPED_CODE);
     }
+}
+
+void at_retrace(const host::Machine&)
+{
+    host::Machine& m = host::machine();
+    hand_over_audio(m);
+    take_screen(m);
     if (escape_pressed) {
         press_escape(m);
     }
@@ -203,8 +217,7 @@ EM_BOOL on_animation_frame(double time, void*)
 // was stopped.
 extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
 {
-    host::reset_machine();
-    host::Machine& m = host::machine();
+    host::Machine& m = intro_host::load_show();
     m.trace_enabled = false;
     screens_taken = 0;
     screens_drawn = 0;
@@ -222,7 +235,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
         samples.insert(samples.end(), data, data + count);
     });
     m.frame_observer = at_retrace;
-    const int code = host::run_program(intro_main);
+    m.pace = host::Pace::WallClock;
+    m.wall_clock_wait = wait_for_audio;
+    const int code = intro_host::run_show();
     host::Machine& after = host::machine();
     if (stop_requested) {
         return STOPPED_CODE;

@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "apps/intro/timeline.h"
-#include "intro/intro.h"
-#include "platform/host/machine.h"
+#include "intro/host/show_run.h"
 
 namespace {
 
-constexpr uint64_t SECOND = host::MASTER_CLOCK_HZ;
+constexpr uint64_t SECOND = MASTER_CLOCK_HZ;
 
 struct Show {
     int exit_code;
@@ -21,10 +20,9 @@ struct Show {
 
 Show run_show(uint32_t ticks_at_start, std::vector<host::KeyEvent> keys = {})
 {
-    host::reset_machine();
+    intro_host::load_show(keys);
     host::set_bios_ticks(ticks_at_start);
-    host::schedule_keys(std::move(keys));
-    const int code = host::run_program(intro_main);
+    const int code = intro_host::run_show();
     return Show{code, find_phases(host::machine().trace), host::machine().clock,
                 host::bios_ticks()};
 }
@@ -47,7 +45,7 @@ size_t index_of(const std::string& name, size_t from = 0)
     return phases.size();
 }
 
-TEST(Show, RunsTheSpineInOrderAndExitsZero)
+TEST(Show, RunsItsStepsInOrderAndExitsZero)
 {
     EXPECT_EQ(show().exit_code, 0);
     // The steps in the order of the show; steps still to come join without changing it.

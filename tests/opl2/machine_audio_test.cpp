@@ -5,31 +5,22 @@
 #include <algorithm>
 
 #include "assets/assets.h"
-#include "music/line_sequencing.h"
+#include "music/host/module_play.h"
 #include "music/opl2_access.h"
-#include "music/player_state.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2_device.h"
 #include "platform/pc.h"
 
 namespace {
 
-// IRQ0 at 50 Hz: divisor 23,863 of the timer chip's 1.193 MHz, 12 master clocks a count.
-constexpr uint64_t TICK_CLOCKS = 23863 * 12;
 constexpr int TICKS_10_S = 500;
 
-// Starts the player on the embedded tune and plays `ticks` ticks, one every TICK_CLOCKS.
+// Starts the player on the embedded tune and plays `ticks` ticks from the machine's IRQ0.
 void play_tune(int ticks)
 {
-    host::reset_machine();
-    player_state = PlayerState{};  // as at program start: player_init keeps the shadows
-    ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
-    host::Machine& m = host::machine();
-    const uint64_t start = m.clock;
-    for (int tick = 1; tick <= ticks; ++tick) {
-        m.clock = std::max(m.clock, start + tick * TICK_CLOCKS);
-        player_tick();
-    }
+    music_host::ModulePlay play;
+    ASSERT_TRUE(music_host::start_module(RadModule, RAD_MODULE_SIZE, play));
+    music_host::play_ticks(play, ticks);
 }
 
 uint64_t fnv1a(const std::vector<int16_t>& samples)
@@ -86,7 +77,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0xe187262992542395ull);
+    EXPECT_EQ(fnv1a(audio), 0xf64c4f2e04acf80aull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)

@@ -1,17 +1,18 @@
 // DOSTIME.EXE: prints DOS's time of day (INT 21h AH=2Ch), vector 8 and the highest count
 // timer channel 0 shows, as "hh mm ss cc vector SEGMENT OFFSET count N", for the tests that
 // check the clock, the vector and the timer rate are as they were after the show.
-#include "platform/dos/checks/decimal.h"
-#include "platform/dos/checks/timer_count.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
+#include "tests/e2e/dos/decimal.h"
+#include "tests/e2e/dos/timer_count.h"
 
 namespace {
 
-constexpr uint16_t VECTOR8 = 8 * 4;
+constexpr uint16_t VECTOR8 = IRQ0_VECTOR * 4;
 
 }  // namespace
 
-void intro_main()
+extern "C" void dos_time_main()
 {
     uint16_t ax = 0x2C00, cx, dx;
     asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc");
