@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,25 @@ void write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
     }
 }
 
+// Written whole or not at all: into a file beside it, then moved into place.
+bool write_timeline_json(const std::string& path, const nlohmann::json& timeline)
+{
+    const std::string part = path + ".part";
+    {
+        std::ofstream file(part);
+        file << timeline.dump(1) << '\n';
+        if (!file.flush()) {
+            std::remove(part.c_str());
+            return false;
+        }
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,7 +110,8 @@ int main(int argc, char** argv)
     start_progress(progress, show_progress, show_progress ? show_clocks(options) : 0);
 
     host::Machine& m = intro_host::load_show(options.keys);
-    m.trace_enabled = options.timeline;
+    const bool want_json = !options.timeline_json_path.empty();
+    m.trace_enabled = options.timeline || want_json;
     std::vector<int16_t> recorded;  // the sound, when a window plays it and a file wants it
     if (window) {
         m.pace = host::Pace::WallClock;
@@ -131,10 +152,14 @@ int main(int argc, char** argv)
     m.frame_observer = nullptr;
     end_progress(progress, m.clock);
 
+    const double show_seconds = double(m.clock) / MASTER_CLOCK_HZ;
+    std::vector<Phase> phases;
+    if (m.trace_enabled) {
+        phases = find_phases(m.trace);
+    }
     if (options.timeline) {
-        std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
-        std::printf("show %.3f s of machine time, CPU time %.3f s\n",
-                    double(m.clock) / MASTER_CLOCK_HZ, cpu_seconds);
+        std::fputs(format_timeline(phases).c_str(), stdout);
+        std::printf("show %.3f s of machine time, CPU time %.3f s\n", show_seconds, cpu_seconds);
     }
     int result = code;
     const std::vector<int16_t> sound = window ? std::move(recorded) : host::take_audio(m);
@@ -170,6 +195,31 @@ int main(int argc, char** argv)
     }
     if (window) {
         print_window_figures(*window, m);
+    }
+    if (want_json) {
+        nlohmann::json timeline = {{"show_seconds", show_seconds},
+                                   {"exit_code", code},
+                                   {"cpu_seconds", cpu_seconds},
+                                   {"phases", timeline_json(phases)}};
+        if (!window) {
+            timeline["chip_samples"] = sound.size();  // at 49,716 Hz, from power-on to the exit
+        } else {
+            const WindowFigures f = window_figures(*window);
+            timeline["window"] = {{"latest_frame_ms", f.latest_frame_ms},
+                                  {"earliest_frame_ms", f.earliest_frame_ms},
+                                  {"sound", f.sound},
+                                  {"device_rate_hz", f.device_rate_hz},
+                                  {"latency_ms", f.latency_ms},
+                                  {"least_queued_ms", f.least_queued_ms},
+                                  {"underruns", f.underruns},
+                                  {"stalls_skipped", f.stalls_skipped}};
+        }
+        if (write_timeline_json(options.timeline_json_path, timeline)) {
+            std::printf("timeline written to %s\n", options.timeline_json_path.c_str());
+        } else {
+            std::fprintf(stderr, "intro: cannot write %s\n", options.timeline_json_path.c_str());
+            result = 1;
+        }
     }
     std::printf("exit code %d\n", code);
     return result;

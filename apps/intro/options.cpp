@@ -22,6 +22,9 @@ const char USAGE[] =
     "  --module FILE.rad        the show with another tune: any RAD 1.0 module that the\n"
     "                           player takes (checked as radinfo checks it)\n"
     "  --timeline               the phases the machine saw, and the CPU time of the run\n"
+    "  --timeline-json FILE     the same as JSON, for programs: the phases with their\n"
+    "                           figures, the show's length, exit code and chip samples,\n"
+    "                           or the window's figures\n"
     "  --quiet                  no progress bar\n"
     "  --help                   this text\n"
     "\n"
@@ -85,6 +88,8 @@ const OptionSpec OPTIONS[] = {
     {"--wav", true, [](Options& o, const std::string& v) { return set_path(o.wav_path, v); }},
     {"--opl-log", true,
      [](Options& o, const std::string& v) { return set_path(o.opl_log_path, v); }},
+    {"--timeline-json", true,
+     [](Options& o, const std::string& v) { return set_path(o.timeline_json_path, v); }},
     {"--esc-at", true, parse_esc},
     {"--module", true, [](Options& o, const std::string& v) { return set_path(o.module_path, v); }},
     {"--wav-rate", true,

@@ -29,6 +29,7 @@ const state = window.introState = {
   exitCode: null,
   endSeconds: null,
   endFrames: null,
+  endSamples: null,  // chip samples the show made from power-on to its exit
   paused: false,
   muted: false,
   volume: 80,        // 0..100
@@ -45,9 +46,11 @@ let player = null;
 let volume = null;  // the GainNode after the worklet: mute and volume
 let intro = null;
 let waiting = null;  // {made, lead, resolve} while the show sleeps for the audio
+let playedOut = null;  // resolves once the worklet has played the show's last sample
 let startedAt = 0;
 let playbackStarted = false;  // the worklet plays from the show's first wait on
-let running = null;  // the promise of the showing under way
+let showing = null;  // the promise of the showing under way, to its last sound
+let running = false;  // the program runs
 let stopping = false;
 let hintTimer = 0;
 let pausedClock = null;  // while paused: the display's clock of the sound, standing
@@ -72,6 +75,11 @@ function wakeIfCaughtUp() {
   if (waiting && (stopping || waiting.made - state.played <= waiting.lead)) {
     const resolve = waiting.resolve;
     waiting = null;
+    resolve();
+  }
+  if (playedOut && (stopping || state.played >= state.endSamples)) {
+    const resolve = playedOut;
+    playedOut = null;
     resolve();
   }
 }
@@ -133,10 +141,11 @@ const page = {
       badge(state.touch ? '"stop" ends the greetings' : 'Esc ends the greetings', HINT_MS);
     }
   },
-  ended(code, seconds, frames) {
+  ended(code, seconds, frames, samples) {
     state.exitCode = code;
     state.endSeconds = seconds;
     state.endFrames = frames;
+    state.endSamples = samples;
   },
 };
 
@@ -176,6 +185,7 @@ function setMuted(muted) {
 
 function setPhase(phase) {
   state.phase = phase;
+  if (phase !== 'playing') holdEscape(false);
   document.body.classList.toggle('playing', phase === 'playing');
   document.body.classList.toggle('ended', phase === 'ended');
   $('pause').disabled = phase !== 'playing';
@@ -193,11 +203,18 @@ function introduce() {
                          'drop a .rad module on the page to hear it in the show');
 }
 
-async function play() {
+function play() {
   if (state.phase !== 'ready' && state.phase !== 'ended') {
     return;
   }
   setPhase('playing');
+  showing = show().finally(() => {
+    showing = null;
+  });
+}
+
+// One showing from power-on to its exit and the last of its sound, or until it is stopped.
+async function show() {
   $('overlay').hidden = true;
   $('again').hidden = true;
   badge('');
@@ -212,9 +229,17 @@ async function play() {
   player.port.postMessage({reset: state.runs});
   playbackStarted = false;
   startedAt = performance.now();
-  running = intro.ccall('intro_web_run', 'number', [], [], {async: true});
-  const code = await running;
-  running = null;
+  running = true;
+  const code = await intro.ccall('intro_web_run', 'number', [], [], {async: true});
+  running = false;
+  if (!stopping) {
+    // The sound still queued is the end of the show: it is played before the page stops.
+    player.port.postMessage({end: true});
+    await new Promise((resolve) => {
+      playedOut = resolve;
+      wakeIfCaughtUp();
+    });
+  }
   player.port.postMessage({stop: true});
   if (stopping) {
     stopping = false;
@@ -227,18 +252,19 @@ async function play() {
   $('again').hidden = false;
 }
 
-// Ends the showing under way at once, at its next retrace.
+// Ends the showing under way at once: the program at the machine's next wait, or the last
+// of its sound.
 async function stop() {
-  if (!running) {
+  if (!showing) {
     return;
   }
   stopping = true;
-  intro._intro_web_stop();
+  if (running) intro._intro_web_stop();
   if (state.paused) {
     setPaused(false);
   }
   wakeIfCaughtUp();
-  await running;
+  await showing;
 }
 
 function setPaused(paused) {
@@ -261,9 +287,16 @@ function setPaused(paused) {
   }
 }
 
-function pressEscape() {
-  // The program listens for Escape on the window, as from the keyboard.
-  window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', code: 'Escape'}));
+// The Esc button holds the key down until the show has ended: the show looks for Esc once a
+// glyph and not in its holds, and one press of a button should end it whatever the moment.
+// The program listens for Escape on the window, as from the keyboard.
+let escapeHeld = false;
+
+function holdEscape(held) {
+  if (held === escapeHeld) return;
+  escapeHeld = held;
+  window.dispatchEvent(new KeyboardEvent(held ? 'keydown' : 'keyup', {key: 'Escape', code: 'Escape'}));
+  $('escape').setAttribute('aria-pressed', String(held));
 }
 
 function toggleFullScreen() {
@@ -355,7 +388,7 @@ function listen() {
     applyVolume();
   });
   $('pause').addEventListener('click', () => setPaused(!state.paused));
-  $('escape').addEventListener('click', pressEscape);
+  $('escape').addEventListener('click', () => holdEscape(true));
   $('again').addEventListener('click', play);
   // Buttons must not keep the keyboard's focus: Space belongs to the pause.
   for (const button of document.querySelectorAll('#controls button')) {

@@ -51,13 +51,15 @@ struct Screen {
 };
 
 Screen screens[KEPT_SCREENS];
-Screen prompt_screens[2];    // the DOS prompt after the show, cursor shown and not
-uint32_t screens_taken = 0;  // screens[(n - 1) % KEPT_SCREENS] is the newest
-uint32_t screens_drawn = 0;  // 1 + the number of the one on the canvas; 0 none
-bool show_over = false;
+Screen prompt_screens[2];      // the DOS prompt after the show, cursor shown and not
+uint32_t screens_taken = 0;    // screens[(n - 1) % KEPT_SCREENS] is the newest
+uint32_t screens_drawn = 0;    // 1 + the number of the one on the canvas; 0 none
+bool show_over = false;        // the last screen taken is the prompt the show returned to
+int prompt_phase_shown = -1;   // of the prompt's cursor, on the canvas; -1 none
 std::vector<int16_t> samples;  // made and not yet handed to the page
 double samples_made = 0;
-bool escape_pressed = false;
+// Esc's make or break code, to send at the next retrace; 0 none.
+uint8_t escape_code = 0;
 bool stop_requested = false;
 // A module dropped on the page: written here by the page, checked, and copied to where the
 // show plays it from at the start of the next showing.
@@ -77,8 +79,8 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, double secon
           Module.introPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
                                 seconds, frames);
       });
-EM_JS(void, page_show_ended, (int code, double seconds, double frames),
-      { Module.introPage.ended(code, seconds, frames); });
+EM_JS(void, page_show_ended, (int code, double seconds, double frames, double samples),
+      { Module.introPage.ended(code, seconds, frames, samples); });
 
 double show_seconds(const host::Machine& m)
 {
@@ -136,15 +138,7 @@ uint32_t screen_to_draw(double played)
     return screens_drawn != 0 && due + 1 < screens_drawn ? screens_drawn - 1 : due;
 }
 
-// Esc as a PC keyboard gives it: the make code now, the break code a key press later.
-void press_escape(host::Machine& m)
-{
-    escape_pressed = false;
-    host::schedule_keys(
-        {{m.clock + 1, SCAN_ESCAPE}, {m.clock + MASTER_CLOCK_HZ / 10, SCAN_ESCAPE | BREAK}});
-}
-
-// The chip's samples made up to now, to the page.
+// The samples made up to the machine's clock, handed to the page.
 void hand_over_audio(host::Machine& m)
 {
     host::advance_audio(m);
@@ -173,17 +167,22 @@ void at_retrace(const host::Machine&)
     host::Machine& m = host::machine();
     hand_over_audio(m);
     take_screen(m);
-    if (escape_pressed) {
-        press_escape(m);
+    if (escape_code != 0) {
+        host::press_key(escape_code);
+        escape_code = 0;
     }
 }
 
-EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
+// Esc as a PC keyboard gives it: the make code while it is held, the break code when it is
+// let go. The browser's repeats of a held key change nothing.
+EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 {
     if (std::strcmp(event->key, "Escape") != 0) {
         return EM_FALSE;
     }
-    escape_pressed = true;
+    if (!event->repeat) {
+        escape_code = type == EMSCRIPTEN_EVENT_KEYDOWN ? SCAN_ESCAPE : SCAN_ESCAPE | BREAK;
+    }
     return EM_TRUE;
 }
 
@@ -192,17 +191,18 @@ EM_BOOL on_animation_frame(double time, void*)
     if (screens_taken == 0) {
         return EM_TRUE;
     }
-    if (show_over) {
-        // At the prompt: the cursor's phase from the page's own clock.
+    const uint32_t due = screen_to_draw(page_clock(time));
+    if (show_over && due + 1 == screens_taken) {
+        // The sound has reached the exit: at the prompt, the cursor's phase from the page's
+        // own clock.
         const int phase = int(time / CURSOR_PHASE_MS) % 2;
-        if (screens_drawn != uint32_t(phase + 1)) {
-            screens_drawn = uint32_t(phase + 1);
+        if (prompt_phase_shown != phase) {
+            prompt_phase_shown = phase;
             const Screen& s = prompt_screens[phase];
             page_draw(s.rgba, s.width, s.height, s.seconds, s.frames);
         }
         return EM_TRUE;
     }
-    const uint32_t due = screen_to_draw(page_clock(time));
     if (due + 1 != screens_drawn) {
         screens_drawn = due + 1;
         const Screen& s = screens[due % KEPT_SCREENS];
@@ -221,10 +221,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
     m.trace_enabled = false;
     screens_taken = 0;
     screens_drawn = 0;
-    show_over = false;
     samples.clear();
     samples_made = 0;
-    escape_pressed = false;
+    show_over = false;
+    prompt_phase_shown = -1;
+    escape_code = 0;
     stop_requested = false;
     if (staged_bytes != 0) {
         dropped_module.assign(staged_module.begin(), staged_module.begin() + staged_bytes);
@@ -242,16 +243,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
     if (stop_requested) {
         return STOPPED_CODE;
     }
+    // COMMAND.COM puts up its prompt as the program exits: that is the exit's screen, and
+    // from when the sound reaches it its cursor blinks.
+    hand_over_audio(after);
     host::return_to_dos_prompt(after);
+    take_screen(after);
     const uint64_t frames = after.vga.frames;
     for (uint64_t phase = 0; phase < 2; ++phase) {
         after.vga.frames = (frames / (2 * CURSOR_PHASE_FRAMES) * 2 + phase) * CURSOR_PHASE_FRAMES;
         draw_into(prompt_screens[phase], after);
     }
     after.vga.frames = frames;
-    screens_drawn = 0;
     show_over = true;
-    page_show_ended(code, show_seconds(after), double(frames));
+    page_show_ended(code, show_seconds(after), double(frames), samples_made);
     return code;
 }
 
@@ -284,7 +288,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_web_check_module(uint32_t byte
 
 int main()
 {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key_down);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
     emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
     return 0;
 }
