@@ -158,7 +158,7 @@ void wait_for_audio(host::Machine& m, uint64_t)
         page_wait_for_audio(samples_made, AUDIO_LEAD_SAMPLES);
     }
     if (stop_requested) {
-        host::stop_program(STOPPED_CODE);
+        host::end_program(STOPPED_CODE);
     }
 }
 
