@@ -105,6 +105,9 @@ const page = {
     player.port.postMessage({samples: copy}, [copy.buffer]);
   },
   clock(frameTime) {
+    // Once all the sound is played, the display has reached the exit, whatever the smoothed
+    // clock says.
+    if (state.phase === 'ended') return state.endSamples;
     return pausedClock !== null ? pausedClock : showClock.at(frameTime);
   },
   audioAhead(made, lead) {

@@ -397,7 +397,8 @@ async function expectPauseStopsTheClock(page) {
 // blinking; everything else is black.
 async function expectDosPrompt(page) {
   const screens = new Set();
-  const deadline = Date.now() + 10000;
+  const firstLook = Date.now();
+  const deadline = firstLook + 10000;
   while (screens.size < 2 && Date.now() < deadline) {
     const look = await page.evaluate(() => {
       const canvas = document.getElementById('screen');
@@ -412,8 +413,11 @@ async function expectDosPrompt(page) {
       return {size: `${canvas.width}x${canvas.height}`, prompt: lit(0, 16, 88, 32),
               cursor: lit(88, 16, 96, 32), rest: lit(0, 0, 640, 400) - lit(0, 16, 96, 32)};
     });
+    // The page draws the exit's screen at the display frame after the end.
     if (look.size !== '640x400' || look.prompt < 100 || look.rest !== 0) {
-      fail(`the screen after the show is not the DOS prompt: ${JSON.stringify(look)}`);
+      if (Date.now() > firstLook + 5000) fail(`the screen after the show is not the DOS prompt: ${JSON.stringify(look)}`);
+      await page.waitForTimeout(40);
+      continue;
     }
     screens.add(look.cursor > 0);
     await page.waitForTimeout(40);
