@@ -23,6 +23,7 @@
 #include "intro/show_module.h"
 #include "music/rad_format.h"
 #include "platform/host/machine.h"
+#include "platform/host/screen.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ struct Screen {
 };
 
 Screen screens[KEPT_SCREENS];
+host::KeptFrame kept;          // the screen in RGB, converted again only where it changed
 Screen prompt_screens[2];      // the DOS prompt after the show, cursor shown and not
 uint32_t screens_taken = 0;    // screens[(n - 1) % KEPT_SCREENS] is the newest
 uint32_t screens_drawn = 0;    // 1 + the number of the one on the canvas; 0 none
@@ -87,9 +89,8 @@ double show_seconds(const host::Machine& m)
     return double(m.clock) / MASTER_CLOCK_HZ;
 }
 
-void draw_into(Screen& screen, const host::Machine& m)
+void draw_into(Screen& screen, const host::Frame& frame, const host::Machine& m)
 {
-    const host::Frame frame = host::render_frame(m);
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
     for (size_t i = 0; i < pixels; ++i) {
         std::memcpy(&screen.rgba[i * 4], &frame.rgb[i * 3], 3);
@@ -104,7 +105,8 @@ void draw_into(Screen& screen, const host::Machine& m)
 
 void take_screen(const host::Machine& m)
 {
-    draw_into(screens[screens_taken % KEPT_SCREENS], m);
+    host::update_frame(kept, m);
+    draw_into(screens[screens_taken % KEPT_SCREENS], kept.frame, m);
     ++screens_taken;
 }
 
@@ -219,6 +221,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
 {
     host::Machine& m = intro_host::load_show();
     m.trace_enabled = false;
+    kept = host::KeptFrame{};
     screens_taken = 0;
     screens_drawn = 0;
     samples.clear();
@@ -251,7 +254,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
     const uint64_t frames = after.vga.frames;
     for (uint64_t phase = 0; phase < 2; ++phase) {
         after.vga.frames = (frames / (2 * CURSOR_PHASE_FRAMES) * 2 + phase) * CURSOR_PHASE_FRAMES;
-        draw_into(prompt_screens[phase], after);
+        draw_into(prompt_screens[phase], host::render_frame(after), after);
     }
     after.vga.frames = frames;
     show_over = true;
