@@ -43,8 +43,9 @@ constexpr QuirkName QUIRKS[] = {
     {"ones-complement", OPL2_QUIRK_ONES_COMPLEMENT},
     {"muted-left-out", OPL2_QUIRK_MUTED_LEFT_OUT},
     {"late-carriers", OPL2_QUIRK_LATE_CARRIERS_6_8},
-    {"late-modulator-pickup", OPL2_QUIRK_LATE_MODULATOR_PICKUP},
+    {"slot-write-timing", OPL2_QUIRK_SLOT_WRITE_TIMING},
     {"dac-truncation", OPL2_QUIRK_DAC_TRUNCATION},
+    {"envelope-timer-carry", OPL2_QUIRK_ENVELOPE_TIMER_CARRY},
 };
 
 int usage(const char* problem = nullptr)

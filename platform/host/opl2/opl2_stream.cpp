@@ -1,50 +1,76 @@
 #include "platform/host/opl2/opl2_stream.h"
 
-#include <algorithm>
+namespace {
+
+int64_t phi_of(int64_t clock)
+{
+    return clock >= 0 ? (clock + 3) / 4 : -((-clock) / 4);
+}
+
+// Makes (or passes) the samples up to `due`, and not beyond `limit`.
+void make_samples(Opl2Stream& stream, uint64_t due, std::vector<int16_t>* samples)
+{
+    Opl2& chip = stream.chip;
+    if (due <= chip.samples) {
+        return;
+    }
+    if (!samples) {
+        opl2_skip_to(chip, due);
+        return;
+    }
+    const size_t n = static_cast<size_t>(due - chip.samples);
+    const size_t start = samples->size();
+    samples->resize(start + n);
+    opl2_generate(chip, samples->data() + start, n);
+}
+
+// The log's writes at their strobes: the address 98 clocks before the data.
+template <typename Make>
+void feed_log(Opl2& chip, const std::vector<Opl2Write>& log, uint64_t end_clock, Make make)
+{
+    for (const Opl2Write& write : log) {
+        if (write.clock >= end_clock) {
+            break;
+        }
+        const int64_t data = static_cast<int64_t>(write.clock);
+        const int64_t address = data - static_cast<int64_t>(OPL2_ADDRESS_LEAD_CLOCKS);
+        make(opl2_settle(chip, phi_of(address)));
+        opl2_write_address_at(chip, phi_of(address), write.reg);
+        make(opl2_settle(chip, phi_of(data)));
+        opl2_write_data_at(chip, phi_of(data), write.value);
+    }
+}
+
+}  // namespace
 
 void opl2_stream_reset(Opl2Stream& stream, uint32_t quirks)
 {
     opl2_reset(stream.chip, quirks);
-    stream.last_write_clock = 0;
-    stream.written = false;
-    stream.overrun_writes = 0;
 }
 
-void opl2_stream_advance(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>& samples)
+void opl2_stream_advance(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples)
 {
-    const uint64_t due = (clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS;
-    if (due <= stream.chip.samples) {
-        return;
-    }
-    const size_t n = static_cast<size_t>(due - stream.chip.samples);
-    const size_t start = samples.size();
-    samples.resize(start + n);
-    opl2_generate(stream.chip, samples.data() + start, n);
+    make_samples(stream, opl2_settle(stream.chip, phi_of(static_cast<int64_t>(clock))), samples);
 }
 
 void opl2_stream_write_address(Opl2Stream& stream, uint64_t clock, uint8_t address,
-                               std::vector<int16_t>& samples)
+                               std::vector<int16_t>* samples)
 {
     opl2_stream_advance(stream, clock, samples);
-    opl2_write_address(stream.chip, address);
+    opl2_write_address_at(stream.chip, phi_of(static_cast<int64_t>(clock)), address);
 }
 
 void opl2_stream_write_data(Opl2Stream& stream, uint64_t clock, uint8_t value,
-                            std::vector<int16_t>& samples)
+                            std::vector<int16_t>* samples)
 {
     opl2_stream_advance(stream, clock, samples);
-    if (stream.written && clock - stream.last_write_clock < OPL2_DATA_WRITE_CLOCKS) {
-        ++stream.overrun_writes;
-    }
-    stream.written = true;
-    stream.last_write_clock = clock;
-    opl2_write_data(stream.chip, value);
+    opl2_write_data_at(stream.chip, phi_of(static_cast<int64_t>(clock)), value);
 }
 
-uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>& samples)
+uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples)
 {
     opl2_stream_advance(stream, clock, samples);
-    return opl2_read_status(stream.chip);
+    return opl2_read_status(stream.chip, phi_of(static_cast<int64_t>(clock)));
 }
 
 std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,
@@ -52,16 +78,13 @@ std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t
 {
     Opl2Stream stream;
     opl2_stream_reset(stream, quirks);
+    const uint64_t n = (end_clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS;
     std::vector<int16_t> samples;
-    samples.reserve(static_cast<size_t>(end_clock / OPL2_SAMPLE_CLOCKS + 1));
-    for (const Opl2Write& write : log) {
-        if (write.clock >= end_clock) {
-            break;
-        }
-        opl2_stream_write_address(stream, write.clock, write.reg, samples);
-        opl2_stream_write_data(stream, write.clock, write.value, samples);
-    }
-    opl2_stream_advance(stream, end_clock, samples);
+    samples.reserve(static_cast<size_t>(n));
+    auto make = [&](uint64_t ready) { make_samples(stream, ready < n ? ready : n, &samples); };
+    feed_log(stream.chip, log, end_clock, make);
+    opl2_settle(stream.chip, INT64_MAX);
+    make(n);
     return samples;
 }
 
@@ -70,21 +93,18 @@ Opl2Streams opl2_render_streams(const std::vector<Opl2Write>& log, size_t sample
     Opl2 chip;
     opl2_reset(chip, quirks);
     Opl2Streams out;
-    out.sum.reserve(samples);
-    out.dac.reserve(samples);
-    const bool truncate = quirks & OPL2_QUIRK_DAC_TRUNCATION;
-    auto step_to = [&](size_t due) {
-        while (out.sum.size() < std::min(due, samples)) {
-            const int32_t sum = opl2_step(chip);
-            const int16_t value = opl2_clamp(sum);
-            out.sum.push_back(sum);
-            out.dac.push_back(truncate ? opl2_dac_value(opl2_dac_word(value)) : value);
+    out.sum.resize(samples);
+    out.dac.resize(samples);
+    auto make = [&](uint64_t ready) {
+        const uint64_t to = ready < samples ? ready : samples;
+        if (to > chip.samples) {
+            const size_t from = static_cast<size_t>(chip.samples);
+            opl2_generate_sums(chip, out.sum.data() + from, out.dac.data() + from,
+                               static_cast<size_t>(to - chip.samples));
         }
     };
-    for (const Opl2Write& write : log) {
-        step_to((write.clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS);
-        opl2_write(chip, write.reg, write.value);
-    }
-    step_to(samples);
+    feed_log(chip, log, UINT64_MAX, make);
+    opl2_settle(chip, INT64_MAX);
+    make(samples);
     return out;
 }
