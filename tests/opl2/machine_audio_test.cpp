@@ -60,11 +60,14 @@ TEST(MachineAudio, TheTuneIsSilentUntilItsFirstKeyOnAndMatchesItsChipLog)
     play_tune(TICKS_10_S);
     host::Machine& m = host::machine();
     const std::vector<int16_t> audio = host::take_audio(m);
-    ASSERT_EQ(audio.size(), (m.clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS);
 
-    // Every write applied at its own clock: the machine's audio is its chip log rendered.
-    EXPECT_EQ(audio, opl2_render_log(m.opl2.log, m.clock));
-    EXPECT_EQ(m.opl2.stream.overrun_writes, 0u);
+    // Every write taken at its own clock: the machine's audio is its chip log rendered, up to
+    // the sample or two that a strobe still to come could change.
+    const std::vector<int16_t> rendered = opl2_render_log(m.opl2.log, m.clock);
+    ASSERT_LE(audio.size(), rendered.size());
+    EXPECT_GE(audio.size() + 2, rendered.size());
+    EXPECT_TRUE(std::equal(audio.begin(), audio.end(), rendered.begin()));
+    EXPECT_EQ(m.opl2.stream.chip.lost_writes, 0u);
 
     const auto key_on = std::find_if(m.opl2.log.begin(), m.opl2.log.end(), [](const Opl2Write& w) {
         return w.reg >= 0xB0 && w.reg <= 0xB8 && (w.value & 0x20);
@@ -86,7 +89,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0xe187262992542395ull);
+    EXPECT_EQ(fnv1a(audio), 0xc72ea86740a92147ull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)
@@ -117,7 +120,10 @@ TEST(MachineAudio, TheObserverGetsEverySampleInOrder)
     host::Machine& m = host::machine();
     m.clock += 1000 * OPL2_SAMPLE_CLOCKS;
     host::advance_audio(m);
-    EXPECT_EQ(observed, opl2_render_log(m.opl2.log, m.clock));
+    const std::vector<int16_t> rendered = opl2_render_log(m.opl2.log, m.clock);
+    ASSERT_LE(observed.size(), rendered.size());
+    EXPECT_GE(observed.size() + 2, rendered.size());
+    EXPECT_TRUE(std::equal(observed.begin(), observed.end(), rendered.begin()));
     EXPECT_TRUE(host::take_audio(m).empty());
 }
 

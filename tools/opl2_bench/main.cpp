@@ -48,7 +48,7 @@ struct LogWriter {
     void write(uint8_t reg, uint8_t value)
     {
         log.push_back({clock, reg, value});
-        clock += OPL2_DATA_WRITE_CLOCKS;
+        clock += OPL2_WRITE_CLOCKS;
     }
 };
 

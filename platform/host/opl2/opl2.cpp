@@ -315,6 +315,8 @@ void queue_if_taken(Opl2& chip, const Reach& r, int64_t overtaken, int slot, Opl
 {
     if (overtaken > r.take) {
         queue_pickup(chip, r.sample, slot, field, value);
+    } else {
+        ++chip.lost_writes;
     }
 }
 
@@ -433,7 +435,8 @@ void take_write(Opl2& chip, int64_t phi, uint8_t reg, uint8_t value, int64_t ove
         const int moment = CHANNEL_MOMENT_CHANNEL_0 + SLOT_PHI * channel;
         const Reach r = reach(chip, phi, moment);
         if (overtaken <= r.take) {
-            return;  // the channel takes it for both operators at one moment
+            ++chip.lost_writes;  // the channel takes it for both operators at one moment
+            return;
         }
         const Reach late = reach(chip, phi, moment - SAMPLE_PHI);
         const Opl2Field field = reg < 0xB0   ? OPL2_FIELD_A0
@@ -470,6 +473,7 @@ void settle_pending(Opl2& chip, int64_t phi, uint8_t byte)
         // it at its moment for the first strobe; a register taken at once, from the second
         // strobe on when that came after the chip had first sampled the data.
         const bool late = taken_at_once(w.reg) && phi >= w.phi + DATA_SAMPLED_PHI;
+        ++chip.lost_writes;
         take_write(chip, late ? phi : w.phi, w.reg, byte, phi);
         return;
     }
@@ -509,6 +513,7 @@ void opl2_write_data_at(Opl2& chip, int64_t phi, uint8_t value)
     if ((chip.quirks & OPL2_QUIRK_SLOT_WRITE_TIMING) &&
         phi - chip.address_phi < ADDRESS_SETTLE_PHI[phi & 3]) {
         chip.address = value;  // the address had not settled: the data byte is taken for it
+        ++chip.lost_writes;
     }
     chip.pending = {true, phi, chip.address, value};
 }

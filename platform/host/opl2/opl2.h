@@ -132,7 +132,8 @@ struct Opl2 {
     uint8_t address;  // latched by the last address write
     int64_t address_phi;
     Opl2PendingWrite pending;
-    int64_t settled_phi;  // no strobe is still to come before this ΦM
+    int64_t settled_phi;   // no strobe is still to come before this ΦM
+    uint32_t lost_writes;  // data writes lost for a slot, overwritten, or taken as addresses
 
     Opl2Operator slot[18];  // in processing order, which is register offset order
 

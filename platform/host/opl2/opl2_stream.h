@@ -18,9 +18,10 @@
 
 constexpr uint64_t OPL2_SAMPLE_CLOCKS = 288;
 constexpr uint32_t OPL2_SAMPLE_RATE_HZ = 49716;  // 14,318,180 / 288 = 49,715.9
-// The machine's write routine: the address write, six status reads of 14 clocks, the data.
+// The machine's write routine: the address write, six status reads of 14 clocks, the data,
+// then 22 status reads before the next address write. The chip takes writes so spaced whole.
 constexpr uint64_t OPL2_ADDRESS_LEAD_CLOCKS = 98;
-constexpr uint64_t OPL2_DATA_WRITE_CLOCKS = 336;  // 84 chip clocks: the classic pause after data
+constexpr uint64_t OPL2_WRITE_CLOCKS = 420;  // from one data write to the next
 
 // One register write as the machine's chip log records it: the clock of its data write.
 struct Opl2Write {
