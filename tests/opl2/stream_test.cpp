@@ -43,9 +43,9 @@ TEST(Opl2Stream, AKeyOnIsTakenAtTheChannelsMomentOfTheSample)
         uint64_t clock;
         size_t key_on_sample;
     };
-    for (const Case c : {Case{288 * 10, 11}, Case{288 * 10 + 4 * 65, 11},
-                         Case{288 * 10 + 4 * 65 + 1, 12}, Case{288 * 10 + 4 * 71, 12},
-                         Case{288 * 11, 12}, Case{288 * 1000 + 100, 1001}}) {
+    for (const Case c :
+         {Case{288 * 10, 11}, Case{288 * 10 + 4 * 65, 11}, Case{288 * 10 + 4 * 65 + 1, 12},
+          Case{288 * 10 + 4 * 71, 12}, Case{288 * 11, 12}, Case{288 * 1000 + 100, 1001}}) {
         const std::vector<int16_t> samples = opl2_render_log(single_note(c.clock), 400000);
         EXPECT_EQ(first_sound(samples), c.key_on_sample + 1) << "clock " << c.clock;
         EXPECT_EQ(samples[c.key_on_sample + 1], 213);

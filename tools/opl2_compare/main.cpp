@@ -3,6 +3,7 @@
 //   opl2_compare [--without QUIRK]... [--writes N] LOG REFERENCE
 //   opl2_compare [--without QUIRK]... [--writes N] LOG ACC DAC
 //   opl2_compare [--without QUIRK]... --index ROOT
+//   opl2_compare --digests [--samples N] ACC DAC
 //
 // LOG is a chip log (text, or .xz). REFERENCE is a folder that holds NAME.acc.xz and
 // NAME.dac.xz, NAME being the log's file name without ".log", in it or in its model/ folder;
@@ -11,6 +12,8 @@
 // equal samples in both streams (the accumulator sum and the DAC value), the largest
 // difference of each, and the first divergence with the writes just before it. --index
 // compares every log of ROOT/index.tsv (ROOT/logs/NAME.log against ROOT/model/) as a table.
+// --digests prints the block digests of two reference streams (the first N samples) in the
+// format of reference_digests.h, for the tests to keep.
 //
 // Exit code 0 when every sample of both streams is equal, 1 when some differ, 2 for a bad
 // command line or input.
@@ -29,6 +32,7 @@
 #include "platform/host/chip_log.h"
 #include "platform/host/opl2/opl2_stream.h"
 #include "platform/host/xz_file.h"
+#include "tools/opl2_compare/reference_digests.h"
 
 namespace {
 
@@ -57,6 +61,7 @@ int usage(const char* problem = nullptr)
                  "usage: opl2_compare [--without QUIRK]... [--writes N] LOG REFERENCE\n"
                  "       opl2_compare [--without QUIRK]... [--writes N] LOG ACC DAC\n"
                  "       opl2_compare [--without QUIRK]... --index ROOT\n"
+                 "       opl2_compare --digests [--samples N] ACC DAC\n"
                  "Try opl2_compare --help.\n");
     return 2;
 }
@@ -72,6 +77,8 @@ void help()
         "                               model/ folder\n"
         "  opl2_compare LOG ACC DAC     the two reference streams named (xz or raw)\n"
         "  opl2_compare --index ROOT    every log of ROOT/index.tsv, as a table\n"
+        "  opl2_compare --digests ACC DAC   the block digests of two reference streams, as\n"
+        "                               the tests keep them (--samples N: of the first N)\n"
         "\n"
         "  --without QUIRK   render with one of the core's chip behaviours off (repeatable):\n");
     for (const QuirkName& q : QUIRKS) {
@@ -280,6 +287,31 @@ int compare_one(const std::string& log_path, const std::string& acc_path,
     return 1;
 }
 
+int print_digests(const std::string& acc_path, const std::string& dac_path, size_t samples)
+{
+    std::vector<int32_t> acc;
+    std::vector<int16_t> dac;
+    std::string error;
+    if (!read_stream(acc_path, acc, error) || !read_stream(dac_path, dac, error)) {
+        std::fprintf(stderr, "opl2_compare: %s\n", error.c_str());
+        return 2;
+    }
+    if (acc.size() != dac.size() || (samples != SIZE_MAX && samples > acc.size())) {
+        std::fprintf(stderr, "opl2_compare: %s and %s hold %zu and %zu samples\n", acc_path.c_str(),
+                     dac_path.c_str(), acc.size(), dac.size());
+        return 2;
+    }
+    acc.resize(std::min(acc.size(), samples));
+    dac.resize(acc.size());
+    std::string name = acc_path.substr(acc_path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    std::fputs(
+        opl2_reference::format_digests(name, opl2_reference::block_digests(acc, dac), acc.size())
+            .c_str(),
+        stdout);
+    return 0;
+}
+
 int compare_index(const std::string& root, uint32_t quirks)
 {
     std::ifstream index(root + "/index.tsv");
@@ -324,6 +356,8 @@ int main(int argc, char** argv)
     uint32_t quirks = OPL2_QUIRKS_CHIP;
     int writes_shown = 6;
     std::string index_root;
+    bool digests = false;
+    size_t samples = SIZE_MAX;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -331,13 +365,24 @@ int main(int argc, char** argv)
             help();
             return 0;
         }
-        if (arg == "--without" || arg == "--writes" || arg == "--index") {
+        if (arg == "--digests") {
+            digests = true;
+            continue;
+        }
+        if (arg == "--without" || arg == "--writes" || arg == "--index" || arg == "--samples") {
             if (i + 1 == argc) {
                 return usage((arg + " needs a value").c_str());
             }
             const std::string value = argv[++i];
             if (arg == "--index") {
                 index_root = value;
+            } else if (arg == "--samples") {
+                char* end;
+                const long long n = std::strtoll(value.c_str(), &end, 10);
+                if (*end != '\0' || n < 1) {
+                    return usage("--samples takes a whole number from 1");
+                }
+                samples = static_cast<size_t>(n);
             } else if (arg == "--writes") {
                 char* end;
                 const long n = std::strtol(value.c_str(), &end, 10);
@@ -358,6 +403,10 @@ int main(int argc, char** argv)
         } else {
             paths.push_back(arg);
         }
+    }
+    if (digests) {
+        return paths.size() == 2 ? print_digests(paths[0], paths[1], samples)
+                                 : usage("--digests takes ACC and DAC");
     }
     if (!index_root.empty()) {
         return paths.empty() ? compare_index(index_root, quirks) : usage("--index takes no LOG");
