@@ -61,7 +61,7 @@ std::vector<Opl2Write> nine_channel_log(double seconds)
     uint16_t fnum[9] = {};
     uint8_t block[9] = {};
     for (int tick = 0; tick < ticks; ++tick) {
-        w.clock = tick * TICK_CLOCKS;
+        w.clock = std::max(w.clock, tick * TICK_CLOCKS);
         for (uint8_t ch = 0; ch < 9; ++ch) {
             const uint8_t m = MODULATOR_OFFSET[ch];
             if ((tick + ch) % 12 == 0) {

@@ -586,8 +586,8 @@ uint8_t tremolo_of(uint64_t k)
     return static_cast<uint8_t>(p <= 105 ? p : 210 - p);
 }
 
-// The global counters as sample k uses them.
-void start_sample(Opl2& chip, uint64_t k)
+// The LFO as sample k uses it: the tremolo steps every 64 samples, the vibrato every 1024.
+void start_lfo(Opl2& chip, uint64_t k)
 {
     if (((k - 1) & 63) == 0) {
         chip.tremolo = tremolo_of(k);
@@ -600,6 +600,11 @@ void start_sample(Opl2& chip, uint64_t k)
             }
         }
     }
+}
+
+// In every even sample the envelope timer is latched and counts on.
+void latch_envelope_timer(Opl2& chip, uint64_t k)
+{
     if ((k & 1) == 0) {
         const uint32_t counter = chip.envelope_counter;
         chip.envelope_shift =
@@ -613,6 +618,13 @@ void start_sample(Opl2& chip, uint64_t k)
             (chip.quirks & OPL2_QUIRK_ENVELOPE_TIMER_CARRY) && next > ENVELOPE_COUNTER_MASK;
         chip.envelope_counter = next & ENVELOPE_COUNTER_MASK;
     }
+}
+
+// The global counters as sample k uses them.
+void start_sample(Opl2& chip, uint64_t k)
+{
+    start_lfo(chip, k);
+    latch_envelope_timer(chip, k);
 }
 
 // What every slot of one sample shares.
@@ -642,13 +654,13 @@ ALWAYS_INLINE int16_t operator_output(const SampleContext& s, const Opl2Operator
     return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
 }
 
-void level_step(Opl2Operator& op, int step)
+ALWAYS_INLINE void level_step(Opl2Operator& op, int step)
 {
     op.level = static_cast<uint16_t>(op.level + ((1 << step) >> 1));  // 0, 1, 2, 4
 }
 
 // One sample of the envelope in its state: attack, decay, sustain or release.
-void envelope_step(const SampleContext& s, Opl2Operator& op)
+ALWAYS_INLINE void envelope_step(const SampleContext& s, Opl2Operator& op)
 {
     if (op.envelope != Opl2Envelope::Attack && op.level >= LEVEL_MUTE) {
         op.level = LEVEL_MAX;
@@ -687,40 +699,45 @@ void envelope_step(const SampleContext& s, Opl2Operator& op)
     level_step(op, s.steps[rate]);
 }
 
-// The envelope and phase of one slot, moved on past this sample.
-void advance_slot(const SampleContext& s, Opl2Operator& op)
+// The envelope of one slot moved on past this sample; true when a key-on restarts the phase.
+ALWAYS_INLINE bool advance_envelope(const SampleContext& s, Opl2Operator& op)
 {
-    bool restart = false;
     if (op.key && op.envelope == Opl2Envelope::Release) {
         // The key-on sample: no step; attack from the next sample, at once to 0 at rate 60-63.
         op.envelope = Opl2Envelope::Attack;
         if (op.rate[0] >= RATE_INSTANT) {
             op.level = 0;
         }
-        restart = true;
-    } else if (!op.key && op.envelope != Opl2Envelope::Release) {
+        return true;
+    }
+    if (!op.key && op.envelope != Opl2Envelope::Release) {
         // The key-off sample: the step of the state it was in (none in attack), then release.
         if (op.envelope != Opl2Envelope::Attack) {
             envelope_step(s, op);
         }
         op.envelope = Opl2Envelope::Release;
-    } else {
-        envelope_step(s, op);
+        return false;
     }
+    envelope_step(s, op);
+    return false;
+}
+
+// The envelope and phase of one slot, moved on past this sample.
+ALWAYS_INLINE void advance_slot(const SampleContext& s, Opl2Operator& op)
+{
+    const bool restart = advance_envelope(s, op);
     const uint32_t from = restart || s.phase_hold ? 0 : op.phase;
     op.phase = (from + op.increment) & PHASE_MASK;
 }
 
-bool in_mix(const Opl2& chip, const Opl2Operator& op)
+ALWAYS_INLINE bool in_mix(bool leave_out_muted, const Opl2Operator& op)
 {
-    if (!(chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT)) {
-        return true;
-    }
     const bool key_on_sample = op.key && op.envelope == Opl2Envelope::Release;
-    return op.envelope == Opl2Envelope::Attack || op.level < LEVEL_MUTE || key_on_sample;
+    return !leave_out_muted || op.envelope == Opl2Envelope::Attack || op.level < LEVEL_MUTE ||
+           key_on_sample;
 }
 
-uint32_t feedback_phase(const Opl2Operator& op)
+ALWAYS_INLINE uint32_t feedback_phase(const Opl2Operator& op)
 {
     if (op.feedback == 0) {
         return 0;
@@ -742,6 +759,192 @@ bool rhythm_out(const Opl2Operator& op)
 bool rhythm_phase(const Opl2Operator& op)
 {
     return op.reg[OPL2_FIELD_BD] & BD_RHYTHM;
+}
+
+// ---- the block path ----------------------------------------------------------------------------
+//
+// Samples between two pickups, with no tremolo or vibrato step among them, channel by channel:
+// each channel's two slots stay in registers for the whole block. The same operations as
+// opl2_step, in another order; rhythm mode and the test bits take opl2_step.
+
+constexpr size_t BLOCK_MAX = 64;  // the tremolo steps every 64 samples
+
+bool block_path_fits(const Opl2& chip)
+{
+    if (chip.test & (TEST_ENVELOPE_ZERO | TEST_PHASE_HOLD)) {
+        return false;
+    }
+    for (int s = 12; s < 18; ++s) {
+        const uint8_t* reg = chip.slot[s].reg;
+        if ((reg[OPL2_FIELD_BD] | reg[OPL2_FIELD_RHYTHM] | reg[OPL2_FIELD_KEY_RHYTHM]) &
+            BD_RHYTHM) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The samples from chip.samples up to the next pickup, LFO step or timer count, at most n.
+size_t block_length(Opl2& chip, size_t n)
+{
+    const uint64_t k = chip.samples;
+    uint64_t end = k + (n < BLOCK_MAX ? n : BLOCK_MAX);
+    const uint64_t tremolo_step = ((k - 1) | 63) + 2;  // the next k' > k with k' - 1 = 0 mod 64
+    const uint64_t vibrato_step = (k | 1023) + 1;
+    end = end < tremolo_step ? end : tremolo_step;
+    end = end < vibrato_step ? end : vibrato_step;
+    // A composite sine key-on is a pickup: the timers run up to the first within the block.
+    if (chip.timer_sample <= k) {
+        run_timers(chip, k + 1);
+    }
+    if (chip.next_pickup <= k) {
+        apply_due_pickups(chip, k);
+    }
+    end = end < chip.next_pickup ? end : chip.next_pickup;
+    if (!chip.timer[0].running && !chip.timer[1].running) {
+        chip.timer_sample = end > chip.timer_sample ? end : chip.timer_sample;
+    }
+    while (chip.timer_sample < end) {
+        run_timers(chip, chip.timer_sample + 1);
+        end = end < chip.next_pickup ? end : chip.next_pickup;
+    }
+    return static_cast<size_t>(end - k);
+}
+
+struct BlockContext {
+    SampleContext sample;  // what every sample shares; steps set per sample
+    const uint8_t* const* steps;
+    bool leave_out_muted;
+};
+
+// One slot through a block. Its envelope is looked at only where something can happen: in the
+// first sample (a key-on or key-off is taken there), where its rate steps, and in the sample
+// after its level or state changed (the transitions and the mute take effect then).
+struct Voice {
+    Opl2Operator op;  // level and envelope kept current here
+    const uint16_t* wave;
+    uint32_t phase;
+    uint32_t base;  // fixed attenuation and tremolo
+    uint32_t shifted_attenuation;
+    uint8_t rate;
+    bool attention;
+
+    ALWAYS_INLINE explicit Voice(const Opl2Operator& slot, const SampleContext& s)
+        : op(slot),
+          wave(s.tables.wave[slot.waveform]),
+          phase(slot.phase),
+          base(slot.fixed_attenuation +
+               ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo})),
+          attention(true)
+    {
+        settle();
+    }
+
+    ALWAYS_INLINE void settle()
+    {
+        const uint32_t a = op.level + base;
+        shifted_attenuation = (a < LEVEL_MAX ? a : LEVEL_MAX) << 3;
+        rate = op.rate[static_cast<int>(op.envelope)];
+    }
+
+    ALWAYS_INLINE int16_t output(const SampleContext& s, uint32_t theta) const
+    {
+        const uint32_t w = wave[theta & 0x3FF];
+        uint32_t total = (w & 0x0FFF) + shifted_attenuation;
+        total = total < 4095 ? total : 4095;
+        const int magnitude = s.tables.linear[total];
+        const int negate = -static_cast<int>(w >> 15);
+        return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
+    }
+
+    ALWAYS_INLINE void advance(const SampleContext& s)
+    {
+        bool restart = false;
+        if (attention || s.steps[rate]) {
+            const uint16_t level = op.level;
+            const Opl2Envelope envelope = op.envelope;
+            restart = advance_envelope(s, op);
+            attention = op.level != level || op.envelope != envelope;
+            settle();
+        }
+        phase = ((restart ? 0 : phase) + op.increment) & PHASE_MASK;
+    }
+
+    ALWAYS_INLINE void store(Opl2Operator& slot)
+    {
+        op.phase = phase;
+        slot = op;
+    }
+};
+
+// One channel's n samples: the modulator and carrier into sums[i], the carrier into
+// carrier_sums[i] (one later for the carriers of channels 6-8).
+ALWAYS_INLINE void render_channel(const BlockContext& b, Opl2Operator& modulator_slot,
+                                  Opl2Operator& carrier_slot, int32_t* sums, int32_t* carrier_sums,
+                                  size_t n)
+{
+    SampleContext s = b.sample;
+    Voice mod(modulator_slot, s);
+    Voice car(carrier_slot, s);
+    const bool fm = !mod.op.additive;
+    const int feedback_shift = mod.op.feedback ? 9 - mod.op.feedback : 31;
+    const int feedback_mask = mod.op.feedback ? -1 : 0;
+    int previous = mod.op.previous_output;
+    int last = mod.op.output;
+    for (size_t i = 0; i < n; ++i) {
+        s.steps = b.steps[i];
+        const uint32_t feedback =
+            static_cast<uint32_t>(((last + previous) >> feedback_shift) & feedback_mask);
+        const int16_t out = mod.output(s, (mod.phase >> 9) + feedback);
+        if (!fm && in_mix(b.leave_out_muted, mod.op)) {
+            sums[i] += out;
+        }
+        if (in_mix(b.leave_out_muted, car.op)) {
+            const uint32_t modulation = fm ? static_cast<uint32_t>(out) : 0u;
+            carrier_sums[i] += car.output(s, (car.phase >> 9) + modulation);
+        }
+        mod.advance(s);
+        car.advance(s);
+        previous = last;
+        last = out;
+    }
+    mod.op.previous_output = static_cast<int16_t>(previous);
+    mod.op.output = static_cast<int16_t>(last);
+    mod.store(modulator_slot);
+    car.store(carrier_slot);
+}
+
+void render_block(Opl2& chip, int32_t* sums, size_t n)
+{
+    const uint64_t k0 = chip.samples;
+    if (chip.next_pickup <= k0) {
+        apply_due_pickups(chip, k0);
+    }
+    start_lfo(chip, k0);
+    const Opl2Tables& t = opl2_tables();
+    const uint8_t* steps[BLOCK_MAX];
+    for (size_t i = 0; i < n; ++i) {
+        latch_envelope_timer(chip, k0 + i);
+        steps[i] = t.envelope_step[(k0 + i) & 1][chip.envelope_shift][chip.envelope_counter_low];
+    }
+    const BlockContext b{
+        {t, steps[0], chip.tremolo, ~0u, (chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT) ? 0 : 1, false},
+        steps,
+        (chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT) != 0,
+    };
+    int32_t acc[BLOCK_MAX + 1] = {};
+    acc[0] = chip.late_carriers;
+    const size_t late = (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8) ? 1 : 0;
+    for (int channel = 0; channel < 9; ++channel) {
+        const int m = MODULATOR_SLOT[channel];
+        render_channel(b, chip.slot[m], chip.slot[m + CARRIER_DISTANCE], acc,
+                       channel >= 6 ? acc + late : acc, n);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        sums[i] = acc[i];
+    }
+    chip.late_carriers = acc[n];
+    chip.samples = k0 + n;
 }
 
 }  // namespace
@@ -835,7 +1038,7 @@ int32_t opl2_step(Opl2& chip)
         // In rhythm mode the bass drum's modulator only modulates; the drums are heard twice.
         const bool rhythm = s >= 12 && rhythm_out(op);
         const bool heard = rhythm ? s != 12 : IS_CARRIER[s] || op.additive;
-        if (!heard || !in_mix(chip, op)) {
+        if (!heard || !in_mix(chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT, op)) {
             continue;
         }
         const int32_t part = rhythm ? 2 * out[s] : out[s];
@@ -887,12 +1090,20 @@ int16_t opl2_dac_value(Opl2DacWord word)
 
 void opl2_generate_sums(Opl2& chip, int32_t* sums, int16_t* out, size_t n)
 {
-    const bool truncate = chip.quirks & OPL2_QUIRK_DAC_TRUNCATION;
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t sum = opl2_step(chip);
-        sums[i] = sum;
-        if (out) {
-            const int16_t value = opl2_clamp(sum);
+    for (size_t done = 0; done < n;) {
+        size_t m = block_length(chip, n - done);
+        if (m > 0 && block_path_fits(chip)) {
+            render_block(chip, sums + done, m);
+        } else {
+            m = 1;
+            sums[done] = opl2_step(chip);
+        }
+        done += m;
+    }
+    if (out) {
+        const bool truncate = chip.quirks & OPL2_QUIRK_DAC_TRUNCATION;
+        for (size_t i = 0; i < n; ++i) {
+            const int16_t value = opl2_clamp(sums[i]);
             out[i] = truncate ? opl2_dac_value(opl2_dac_word(value)) : value;
         }
     }
@@ -901,8 +1112,19 @@ void opl2_generate_sums(Opl2& chip, int32_t* sums, int16_t* out, size_t n)
 void opl2_generate(Opl2& chip, int16_t* samples, size_t n)
 {
     const bool truncate = chip.quirks & OPL2_QUIRK_DAC_TRUNCATION;
-    for (size_t i = 0; i < n; ++i) {
-        const int16_t value = opl2_clamp(opl2_step(chip));
-        samples[i] = truncate ? opl2_dac_value(opl2_dac_word(value)) : value;
+    int32_t sums[BLOCK_MAX];
+    for (size_t done = 0; done < n;) {
+        size_t m = block_length(chip, n - done);
+        if (m > 0 && block_path_fits(chip)) {
+            render_block(chip, sums, m);
+        } else {
+            m = 1;
+            sums[0] = opl2_step(chip);
+        }
+        for (size_t i = 0; i < m; ++i) {
+            const int16_t value = opl2_clamp(sums[i]);
+            samples[done + i] = truncate ? opl2_dac_value(opl2_dac_word(value)) : value;
+        }
+        done += m;
     }
 }
