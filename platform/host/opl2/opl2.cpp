@@ -819,32 +819,37 @@ struct BlockContext {
 
 // One slot through a block. Its envelope is looked at only where something can happen: in the
 // first sample (a key-on or key-off is taken there), where its rate steps, and in the sample
-// after its level or state changed (the transitions and the mute take effect then).
+// after its level or state changed (the transitions and the mute take effect then). Between
+// those the slot's registers and envelope stay where they are, in the chip.
 struct Voice {
-    Opl2Operator op;  // level and envelope kept current here
+    Opl2Operator& op;
     const uint16_t* wave;
     uint32_t phase;
+    uint32_t increment;
     uint32_t base;  // fixed attenuation and tremolo
     uint32_t shifted_attenuation;
     uint8_t rate;
     bool attention;
+    bool mixed;  // not left out of the mix as muted
 
-    ALWAYS_INLINE explicit Voice(const Opl2Operator& slot, const SampleContext& s)
+    ALWAYS_INLINE Voice(Opl2Operator& slot, const SampleContext& s, bool leave_out_muted)
         : op(slot),
           wave(s.tables.wave[slot.waveform]),
           phase(slot.phase),
+          increment(slot.increment),
           base(slot.fixed_attenuation +
                ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo})),
           attention(true)
     {
-        settle();
+        settle(leave_out_muted);
     }
 
-    ALWAYS_INLINE void settle()
+    ALWAYS_INLINE void settle(bool leave_out_muted)
     {
         const uint32_t a = op.level + base;
         shifted_attenuation = (a < LEVEL_MAX ? a : LEVEL_MAX) << 3;
         rate = op.rate[static_cast<int>(op.envelope)];
+        mixed = in_mix(leave_out_muted, op);
     }
 
     ALWAYS_INLINE int16_t output(const SampleContext& s, uint32_t theta) const
@@ -857,7 +862,7 @@ struct Voice {
         return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
     }
 
-    ALWAYS_INLINE void advance(const SampleContext& s)
+    ALWAYS_INLINE void advance(const SampleContext& s, bool leave_out_muted)
     {
         bool restart = false;
         if (attention || s.steps[rate]) {
@@ -865,53 +870,87 @@ struct Voice {
             const Opl2Envelope envelope = op.envelope;
             restart = advance_envelope(s, op);
             attention = op.level != level || op.envelope != envelope;
-            settle();
+            settle(leave_out_muted);
         }
-        phase = ((restart ? 0 : phase) + op.increment) & PHASE_MASK;
+        phase = ((restart ? 0 : phase) + increment) & PHASE_MASK;
     }
 
-    ALWAYS_INLINE void store(Opl2Operator& slot)
-    {
-        op.phase = phase;
-        slot = op;
-    }
+    ALWAYS_INLINE void store() const { op.phase = phase; }
 };
 
-// One channel's n samples: the modulator and carrier into sums[i], the carrier into
-// carrier_sums[i] (one later for the carriers of channels 6-8).
-ALWAYS_INLINE void render_channel(const BlockContext& b, Opl2Operator& modulator_slot,
-                                  Opl2Operator& carrier_slot, int32_t* sums, int32_t* carrier_sums,
-                                  size_t n)
-{
-    SampleContext s = b.sample;
-    Voice mod(modulator_slot, s);
-    Voice car(carrier_slot, s);
-    const bool fm = !mod.op.additive;
-    const int feedback_shift = mod.op.feedback ? 9 - mod.op.feedback : 31;
-    const int feedback_mask = mod.op.feedback ? -1 : 0;
-    int previous = mod.op.previous_output;
-    int last = mod.op.output;
-    for (size_t i = 0; i < n; ++i) {
-        s.steps = b.steps[i];
+// One channel through a block.
+struct ChannelVoices {
+    Voice mod;
+    Voice car;
+    bool fm;
+    int feedback_shift;
+    int feedback_mask;
+    int previous;
+    int last;
+
+    ALWAYS_INLINE ChannelVoices(Opl2Operator& m, Opl2Operator& c, const SampleContext& s,
+                                bool leave_out_muted)
+        : mod(m, s, leave_out_muted),
+          car(c, s, leave_out_muted),
+          fm(!m.additive),
+          feedback_shift(m.feedback ? 9 - m.feedback : 31),
+          feedback_mask(m.feedback ? -1 : 0),
+          previous(m.previous_output),
+          last(m.output)
+    {
+    }
+
+    // One sample: the modulator (heard in additive connection) into sum, the carrier into
+    // carrier_sum.
+    ALWAYS_INLINE void sample(const SampleContext& s, bool leave_out_muted, int32_t& sum,
+                              int32_t& carrier_sum)
+    {
         const uint32_t feedback =
             static_cast<uint32_t>(((last + previous) >> feedback_shift) & feedback_mask);
         const int16_t out = mod.output(s, (mod.phase >> 9) + feedback);
-        if (!fm && in_mix(b.leave_out_muted, mod.op)) {
-            sums[i] += out;
+        if (!fm && mod.mixed) {
+            sum += out;
         }
-        if (in_mix(b.leave_out_muted, car.op)) {
+        if (car.mixed) {
             const uint32_t modulation = fm ? static_cast<uint32_t>(out) : 0u;
-            carrier_sums[i] += car.output(s, (car.phase >> 9) + modulation);
+            carrier_sum += car.output(s, (car.phase >> 9) + modulation);
         }
-        mod.advance(s);
-        car.advance(s);
+        mod.advance(s, leave_out_muted);
+        car.advance(s, leave_out_muted);
         previous = last;
         last = out;
     }
-    mod.op.previous_output = static_cast<int16_t>(previous);
-    mod.op.output = static_cast<int16_t>(last);
-    mod.store(modulator_slot);
-    car.store(carrier_slot);
+
+    ALWAYS_INLINE void store() const
+    {
+        mod.op.previous_output = static_cast<int16_t>(previous);
+        mod.op.output = static_cast<int16_t>(last);
+        mod.store();
+        car.store();
+    }
+};
+
+// Three channels side by side, first_channel on: each channel's samples hang on each other
+// through its feedback, the three chains run at once. The modulators and carriers go into
+// sums[i], the carriers into carrier_sums[i] (one later for the carriers of channels 6-8).
+void render_channels(const BlockContext& b, Opl2& chip, int first_channel, int32_t* sums,
+                     int32_t* carrier_sums, size_t n)
+{
+    SampleContext s = b.sample;
+    Opl2Operator* slot = chip.slot + MODULATOR_SLOT[first_channel];
+    const bool leave_out = b.leave_out_muted;
+    ChannelVoices a(slot[0], slot[3], s, leave_out);
+    ChannelVoices c(slot[1], slot[4], s, leave_out);
+    ChannelVoices d(slot[2], slot[5], s, leave_out);
+    for (size_t i = 0; i < n; ++i) {
+        s.steps = b.steps[i];
+        a.sample(s, leave_out, sums[i], carrier_sums[i]);
+        c.sample(s, leave_out, sums[i], carrier_sums[i]);
+        d.sample(s, leave_out, sums[i], carrier_sums[i]);
+    }
+    a.store();
+    c.store();
+    d.store();
 }
 
 void render_block(Opl2& chip, int32_t* sums, size_t n)
@@ -935,10 +974,8 @@ void render_block(Opl2& chip, int32_t* sums, size_t n)
     int32_t acc[BLOCK_MAX + 1] = {};
     acc[0] = chip.late_carriers;
     const size_t late = (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8) ? 1 : 0;
-    for (int channel = 0; channel < 9; ++channel) {
-        const int m = MODULATOR_SLOT[channel];
-        render_channel(b, chip.slot[m], chip.slot[m + CARRIER_DISTANCE], acc,
-                       channel >= 6 ? acc + late : acc, n);
+    for (int channel = 0; channel < 9; channel += 3) {
+        render_channels(b, chip, channel, acc, channel >= 6 ? acc + late : acc, n);
     }
     for (size_t i = 0; i < n; ++i) {
         sums[i] = acc[i];
@@ -1092,7 +1129,7 @@ void opl2_generate_sums(Opl2& chip, int32_t* sums, int16_t* out, size_t n)
 {
     for (size_t done = 0; done < n;) {
         size_t m = block_length(chip, n - done);
-        if (m > 0 && block_path_fits(chip)) {
+        if (m > 0 && !chip.sample_by_sample && block_path_fits(chip)) {
             render_block(chip, sums + done, m);
         } else {
             m = 1;
@@ -1115,7 +1152,7 @@ void opl2_generate(Opl2& chip, int16_t* samples, size_t n)
     int32_t sums[BLOCK_MAX];
     for (size_t done = 0; done < n;) {
         size_t m = block_length(chip, n - done);
-        if (m > 0 && block_path_fits(chip)) {
+        if (m > 0 && !chip.sample_by_sample && block_path_fits(chip)) {
             render_block(chip, sums, m);
         } else {
             m = 1;

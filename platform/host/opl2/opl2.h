@@ -126,6 +126,10 @@ struct Opl2PendingWrite {
 
 struct Opl2 {
     uint32_t quirks;
+    // opl2_generate makes every sample with opl2_step, slot by slot, instead of running
+    // the samples between two pickups channel by channel: the same samples, slower; for
+    // measuring and for checking the one against the other.
+    bool sample_by_sample;
     uint8_t registers[256];  // the last value written at each address
 
     // The ports.

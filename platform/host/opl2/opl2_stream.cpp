@@ -74,10 +74,11 @@ uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<
 }
 
 std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,
-                                     uint32_t quirks)
+                                     uint32_t quirks, bool sample_by_sample)
 {
     Opl2Stream stream;
     opl2_stream_reset(stream, quirks);
+    stream.chip.sample_by_sample = sample_by_sample;
     const uint64_t n = (end_clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS;
     std::vector<int16_t> samples;
     samples.reserve(static_cast<size_t>(n));
@@ -88,10 +89,12 @@ std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t
     return samples;
 }
 
-Opl2Streams opl2_render_streams(const std::vector<Opl2Write>& log, size_t samples, uint32_t quirks)
+Opl2Streams opl2_render_streams(const std::vector<Opl2Write>& log, size_t samples, uint32_t quirks,
+                                bool sample_by_sample)
 {
     Opl2 chip;
     opl2_reset(chip, quirks);
+    chip.sample_by_sample = sample_by_sample;
     Opl2Streams out;
     out.sum.resize(samples);
     out.dac.resize(samples);

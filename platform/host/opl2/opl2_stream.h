@@ -53,9 +53,10 @@ void opl2_stream_write_data(Opl2Stream& stream, uint64_t clock, uint8_t value,
 uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples);
 
 // The samples of a chip log from power-on: every sample that starts before end_clock, with
-// the writes stamped before it.
+// the writes stamped before it; sample_by_sample as Opl2's.
 std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,
-                                     uint32_t quirks = OPL2_QUIRKS_CHIP);
+                                     uint32_t quirks = OPL2_QUIRKS_CHIP,
+                                     bool sample_by_sample = false);
 
 // Both streams of a chip log from power-on, `samples` of each: the accumulator sum of every
 // sample before clamping (18 bits on the chip) and the value the listener gets of it.
@@ -64,4 +65,4 @@ struct Opl2Streams {
     std::vector<int16_t> dac;
 };
 Opl2Streams opl2_render_streams(const std::vector<Opl2Write>& log, size_t samples,
-                                uint32_t quirks = OPL2_QUIRKS_CHIP);
+                                uint32_t quirks = OPL2_QUIRKS_CHIP, bool sample_by_sample = false);
