@@ -1,10 +1,10 @@
 #include "intro/intro.h"
 
-#include "assets/assets.h"
 #include "display/credits_screen.h"
 #include "display/palette_fader.h"
 #include "display/picture_decoder.h"
 #include "display/text_writer.h"
+#include "intro/show_module.h"
 #include "intro/tick_delay.h"
 #include "music/music_timer.h"
 #include "music/opl2_access.h"
@@ -31,7 +31,7 @@ void intro_main()
     read_palette(saved_palette);
     fade_out(saved_palette);
     set_graphics_mode(VESA_640X480X256);
-    player_init(RadModule, RAD_MODULE_SIZE);
+    player_init(show_module(), show_module_bytes());
     timer_install();
     show_picture();
     run_text_writer();

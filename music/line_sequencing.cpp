@@ -2,6 +2,7 @@
 
 #include "music/note_commands.h"
 #include "music/pitch_effects.h"
+#include "music/player_guard.h"
 #include "music/player_state.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool waiting_line_byte(uint8_t& line_byte)
         return false;
     }
     if (s.line_ptr >= s.module.size) {
+        player_guard(PlayerGuard::pattern_past_end, GUARD_NO_CHANNEL, s.line_ptr);
         s.line_ptr = 0;
         return false;
     }
@@ -31,6 +33,7 @@ bool play_line(uint8_t line_byte, uint8_t& break_line)
     RadNoteRecord record;
     do {
         if (!rad_read_note(s.module, p, record)) {
+            player_guard(PlayerGuard::pattern_past_end, GUARD_NO_CHANNEL, static_cast<uint16_t>(p));
             s.line_ptr = 0;
             return false;
         }
@@ -43,6 +46,9 @@ bool play_line(uint8_t line_byte, uint8_t& break_line)
         }
     } while (!(record.channel_byte & RAD_LAST_RECORD));
     s.line_ptr = (line_byte & RAD_LAST_RECORD) || p >= s.module.size ? 0 : static_cast<uint16_t>(p);
+    if (!(line_byte & RAD_LAST_RECORD) && p >= s.module.size) {
+        player_guard(PlayerGuard::pattern_past_end, GUARD_NO_CHANNEL, static_cast<uint16_t>(p));
+    }
     return false;
 }
 
@@ -53,6 +59,10 @@ void seek_line(uint8_t target)
     uint8_t line_byte;
     while (waiting_line_byte(line_byte) && (line_byte & RAD_LINE_NUMBER) < target) {
         const uint32_t end = rad_line_end(s.module, s.line_ptr);
+        if (!(line_byte & RAD_LAST_RECORD) && (end == 0 || end >= s.module.size)) {
+            player_guard(PlayerGuard::pattern_past_end, GUARD_NO_CHANNEL,
+                         static_cast<uint16_t>(end == 0 ? s.line_ptr : end));
+        }
         s.line_ptr = (line_byte & RAD_LAST_RECORD) || end == 0 || end >= s.module.size
                          ? 0
                          : static_cast<uint16_t>(end);
@@ -113,12 +123,19 @@ bool next_order()
         if (!(entry & RAD_ORDER_JUMP)) {
             s.line_ptr =
                 entry < RAD_PATTERNS ? rad_word(s.module, s.pattern_table + 2u * entry) : 0;
+            if (entry >= RAD_PATTERNS) {
+                player_guard(PlayerGuard::order_pattern, GUARD_NO_CHANNEL, entry);
+            }
             return s.line_ptr != 0;
         }
         if (jumps == s.order_count) {
+            player_guard(PlayerGuard::order_jump_circle, GUARD_NO_CHANNEL, jumps);
             s.line_ptr = 0;
             return false;
         }
         pos = entry & RAD_ORDER_TARGET;
+        if (pos >= s.order_count) {
+            player_guard(PlayerGuard::order_jump_past, GUARD_NO_CHANNEL, pos);
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "music/opl2_access.h"
 #include "music/pitch_effects.h"
+#include "music/player_guard.h"
 #include "music/player_state.h"
 
 const uint16_t NOTE_FNUMS[12] = {0x16B, 0x181, 0x198, 0x1B0, 0x1CA, 0x1E5,
@@ -92,6 +93,7 @@ NoteOutcome play_note(uint8_t channel, uint8_t note, uint8_t command, uint8_t pa
 {
     // Channel bytes name 16 channels; the chip has 9, and records for the others are ignored.
     if (channel >= PLAYER_CHANNELS) {
+        player_guard(PlayerGuard::channel, channel, channel);
         return NO_BREAK;
     }
     ChannelState& c = player_state.channels[channel];
@@ -125,6 +127,8 @@ NoteOutcome play_note(uint8_t channel, uint8_t note, uint8_t command, uint8_t pa
             c.freq_low = static_cast<uint8_t>(fnum);
             opl_write(REG_FREQ_LOW + channel, c.freq_low);
             opl_write(REG_FREQ_HIGH + channel, c.freq_high);
+        } else if (n != RAD_NOTE_KEY_OFF) {
+            player_guard(PlayerGuard::note, channel, n);
         }
     }
     return run_effect(c, channel, effect, parameter);

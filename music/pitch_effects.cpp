@@ -1,6 +1,7 @@
 #include "music/pitch_effects.h"
 
 #include "music/opl2_access.h"
+#include "music/player_guard.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ void set_pitch(uint8_t channel, Pitch pitch)
     uint16_t block;
     uint16_t fnum;
     const int16_t signed_pitch = static_cast<int16_t>(pitch);
+    if (pitch > PITCH_MAX_NORMAL) {
+        player_guard(PlayerGuard::pitch, channel, pitch);
+    }
     if (signed_pitch < 0) {
         block = 0;
         fnum = signed_pitch < -static_cast<int16_t>(FNUM_BASE)

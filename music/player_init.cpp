@@ -1,7 +1,11 @@
 #include "music/opl2_access.h"
+#include "music/player_guard.h"
 #include "music/player_state.h"
 
 PlayerState player_state;
+#if !defined(INTRO_PLATFORM_DOS)
+void (*player_guard_observer)(PlayerGuard, uint8_t, uint16_t) = nullptr;
+#endif
 
 namespace {
 
@@ -38,6 +42,8 @@ bool player_init(const uint8_t* module, uint32_t module_bytes)
         // Numbers above 31 cannot be named by a note; their records are stepped over.
         if (n <= RAD_INSTRUMENTS) {
             s.instrument_ptrs[n - 1] = static_cast<uint16_t>(p + 1);
+        } else {
+            player_guard(PlayerGuard::instrument_number, GUARD_NO_CHANNEL, n);
         }
         p = static_cast<uint16_t>(p + 1 + RAD_INSTRUMENT_RECORD_BYTES);
     }
@@ -48,6 +54,9 @@ bool player_init(const uint8_t* module, uint32_t module_bytes)
     // and plays as an empty pattern.
     const uint8_t first = module[s.order_list];
     s.line_ptr = first < RAD_PATTERNS ? rad_word(bytes, s.pattern_table + 2u * first) : 0;
+    if (first >= RAD_PATTERNS) {
+        player_guard(PlayerGuard::order_pattern, GUARD_NO_CHANNEL, first);
+    }
     s.order_pos = 0;
     s.speed_countdown = 0;
     s.line = 0;

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,12 @@
 #include "apps/intro/video_file.h"
 #include "apps/intro/window.h"
 #include "intro/intro.h"
+#include "intro/show_module.h"
+#include "music/player_state.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
+#include "tools/radinfo/module_file.h"
 
 namespace {
 
@@ -57,16 +59,6 @@ void write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
     }
 }
 
-bool write_opl_log(const std::string& path, const std::vector<Opl2Write>& log)
-{
-    std::ofstream file(path);
-    file << "# OPL2 register writes: master clock (14,318,180 Hz), register, value; hex\n";
-    for (const Opl2Write& w : log) {
-        file << host::chip_log_line(w) << '\n';
-    }
-    return bool(file.flush());
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +70,18 @@ int main(int argc, char** argv)
     if (options.help) {
         std::fputs(USAGE, stdout);
         return 0;
+    }
+    radinfo::ModuleFile tune;
+    if (!options.module_path.empty()) {
+        tune = radinfo::read_module_file(options.module_path);
+        if (!tune.message.empty()) {
+            std::fprintf(stderr, "intro: %s\n", tune.message.c_str());
+        }
+        if (tune.refusal != 0) {
+            return tune.refusal;
+        }
+        set_show_module(tune.bytes.data(), uint32_t(tune.bytes.size()));
+        player_state = PlayerState{};  // the check played the module: the show starts afresh
     }
     auto window = std::unique_ptr<Window, void (*)(Window*)>(nullptr, nullptr);
     if (!options.headless && options.video_path.empty()) {
@@ -166,7 +170,7 @@ int main(int argc, char** argv)
         }
     }
     if (!options.opl_log_path.empty()) {
-        if (write_opl_log(options.opl_log_path, m.opl2.log)) {
+        if (host::write_chip_log(options.opl_log_path, m.opl2.log)) {
             std::printf("chip log written to %s\n", options.opl_log_path.c_str());
         } else {
             std::fprintf(stderr, "intro: cannot write %s\n", options.opl_log_path.c_str());

@@ -19,6 +19,8 @@ const char USAGE[] =
     "                           (repeatable)\n"
     "  --opl-log FILE           every OPL2 register write with its master-clock time\n"
     "                           (\"CLOCK REGISTER VALUE\" in hex, one a line)\n"
+    "  --module FILE.rad        the show with another tune: any RAD 1.0 module that the\n"
+    "                           player takes (checked as radinfo checks it)\n"
     "  --timeline               the phases the machine saw, and the CPU time of the run\n"
     "  --quiet                  no progress bar\n"
     "  --help                   this text\n"
@@ -84,6 +86,7 @@ const OptionSpec OPTIONS[] = {
     {"--opl-log", true,
      [](Options& o, const std::string& v) { return set_path(o.opl_log_path, v); }},
     {"--esc-at", true, parse_esc},
+    {"--module", true, [](Options& o, const std::string& v) { return set_path(o.module_path, v); }},
     {"--wav-rate", true,
      [](Options& o, const std::string& v) {
          char* end = nullptr;

@@ -21,6 +21,7 @@ const state = window.introState = {
   endFrames: null,
 };
 
+const showClock = new ShowClock(CHIP_RATE_HZ);
 let audio = null;
 let player = null;
 let intro = null;
@@ -50,8 +51,8 @@ const page = {
     const copy = new Int16Array(samples);
     player.port.postMessage({samples: copy}, [copy.buffer]);
   },
-  played() {
-    return state.played;
+  clock(frameTime) {
+    return showClock.at(frameTime);
   },
   audioAhead(made, lead) {
     return made - state.played > lead;
@@ -98,6 +99,7 @@ async function play() {
   await audio.resume();
   ++state.runs;
   state.played = 0;
+  showClock.reset();
   state.underruns = 0;
   state.exitCode = null;
   player.port.postMessage({reset: state.runs});
@@ -128,6 +130,7 @@ async function boot() {
         return;
       }
       state.played = report.played;
+      showClock.report(report.played, performance.now());
       state.underruns = report.underruns;
       state.underrunsAt = report.underrunsAt;
       wakeIfCaughtUp();

@@ -4,8 +4,9 @@
 // made so far go to the page's audio worklet, and while more than AUDIO_LEAD_SAMPLES of them
 // wait unplayed the program sleeps (Asyncify unwinds to the page): the worklet's playback
 // position is the show's clock, whatever rate the monitor has. Each retrace's screen is kept
-// with the sample it falls on, and the page draws the latest one the sound has reached: the
-// virtual PC's own 70 or 60 Hz frames, seen at the page's rate and in step with the music.
+// with the sample it falls on, and at each display frame the page draws the latest one the
+// sound has reached by the page's clock of the sound (show-clock.js): the virtual PC's own 70
+// or 60 Hz frames, seen at the page's rate and in step with the music.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -24,6 +25,8 @@ constexpr int MAX_HEIGHT = 480;
 constexpr double AUDIO_LEAD_SAMPLES = 4972;
 // More retraces than the lead holds, at 70 Hz.
 constexpr uint32_t KEPT_SCREENS = 12;
+// A quarter of a 60 Hz retrace period: 4.2 ms.
+constexpr double SCREEN_SLACK_SAMPLES = double(OPL2_SAMPLE_RATE_HZ) / 60 / 4;
 constexpr uint8_t SCAN_ESCAPE = 0x01;
 constexpr uint8_t BREAK = 0x80;
 
@@ -48,7 +51,7 @@ EM_JS(void, page_audio, (const int16_t* data, int count),
       { Module.introPage.audio(HEAP16.subarray(data >> 1, (data >> 1) + count)); });
 EM_JS(bool, page_audio_ahead, (double made, double lead),
       { return Module.introPage.audioAhead(made, lead); });
-EM_JS(double, page_samples_played, (), { return Module.introPage.played(); });
+EM_JS(double, page_clock, (double time), { return Module.introPage.clock(time); });
 EM_ASYNC_JS(void, page_wait_for_audio, (double made, double lead),
             { await Module.introPage.waitForAudio(made, lead); });
 EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, double seconds, double frames),
@@ -92,6 +95,22 @@ uint32_t screen_due(double played)
     return n;
 }
 
+// The screen for a display frame at `played`: the newest the sound has reached, unless the
+// one after the screen on the canvas is due within SCREEN_SLACK_SAMPLES either way. So a
+// display at the retrace rate moves one screen a frame even when its frames fall close to
+// the retraces' moments, where the slightest unevenness of the clock would show one screen
+// twice and pass over the next.
+uint32_t screen_to_draw(double played)
+{
+    const uint32_t next = screens_drawn;  // the number after the one on the canvas
+    if (screens_drawn != 0 && next < screens_taken &&
+        screen_due(played - SCREEN_SLACK_SAMPLES) <= next &&
+        next <= screen_due(played + SCREEN_SLACK_SAMPLES)) {
+        return next;
+    }
+    return screen_due(played);
+}
+
 // Esc as a PC keyboard gives it: the make code now, the break code a key press later.
 void press_escape(host::Machine& m)
 {
@@ -127,12 +146,12 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
     return EM_TRUE;
 }
 
-EM_BOOL on_animation_frame(double, void*)
+EM_BOOL on_animation_frame(double time, void*)
 {
     if (screens_taken == 0) {
         return EM_TRUE;
     }
-    const uint32_t due = show_over ? screens_taken - 1 : screen_due(page_samples_played());
+    const uint32_t due = show_over ? screens_taken - 1 : screen_to_draw(page_clock(time));
     if (due + 1 != screens_drawn) {
         screens_drawn = due + 1;
         const Screen& s = screens[due % KEPT_SCREENS];

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
 
 namespace host {
 
@@ -10,6 +11,16 @@ std::string chip_log_line(const Opl2Write& write)
     char text[40];
     std::snprintf(text, sizeof text, "%" PRIx64 " %02x %02x", write.clock, write.reg, write.value);
     return text;
+}
+
+bool write_chip_log(const std::string& path, const std::vector<Opl2Write>& log)
+{
+    std::ofstream file(path);
+    file << "# OPL2 register writes: master clock (14,318,180 Hz), register, value; hex\n";
+    for (const Opl2Write& w : log) {
+        file << chip_log_line(w) << '\n';
+    }
+    return bool(file.flush());
 }
 
 bool read_chip_log(std::istream& text, std::vector<Opl2Write>& log, std::string& error)

@@ -20,6 +20,9 @@ namespace host {
 
 std::string chip_log_line(const Opl2Write& write);
 
+// Writes the log as a chip log file, with a comment line first; false when it cannot.
+bool write_chip_log(const std::string& path, const std::vector<Opl2Write>& log);
+
 // Appends the writes of a chip log text to log. On a line that is neither a write, a
 // comment nor empty, stops with false and "line N: ..." in error.
 bool read_chip_log(std::istream& text, std::vector<Opl2Write>& log, std::string& error);

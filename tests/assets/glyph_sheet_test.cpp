@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/assets/block_files.h"
 #include "tools/glyphsheet/sheet_colours.h"
@@ -68,6 +70,29 @@ TEST(GlyphSheet, WhiteBackgroundAnd21GreysOnly)
     for (int level = 1; level <= SHEET_INK_LEVELS; ++level) {
         const Rgb c = sheet_ink_rgb(level);
         EXPECT_LE(std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}), 20) << level;
+    }
+}
+
+// The writer copies cells only: ink in the rows between the bands or below the last one
+// (18, 37, 56 onward) would be a part of a glyph never shown, a descender's last row.
+TEST(GlyphSheet, EveryGlyphLiesInsideItsCell)
+{
+    std::vector<bool> in_cell(sheet().size());
+    for (int code = 0x20; code <= 0x7F; ++code) {
+        for (int row = 0; row < CELL_HEIGHT; ++row) {
+            for (int column = 0; column < CELL_WIDTH; ++column) {
+                in_cell[size_t(cell_offset(code) + row * SHEET_WIDTH + column)] = true;
+            }
+        }
+    }
+    for (size_t at = 0; at < sheet().size(); ++at) {
+        if (!in_cell[at]) {
+            EXPECT_EQ(sheet()[at], SHEET_BACKGROUND)
+                << "row " << at / SHEET_WIDTH << ", column " << at % SHEET_WIDTH;
+        }
+    }
+    for (const char code : std::string("gjpqy|")) {
+        EXPECT_EQ(ink_rows(code).second, CELL_HEIGHT - 1) << code;
     }
 }
 

@@ -54,10 +54,10 @@ TEST(ReadDro, SplitsTheSnapshotAtTheKeyOnAndSumsDelays)
     ASSERT_TRUE(dro::read_dro(file, capture, error)) << error;
     EXPECT_EQ(capture.snapshot, (std::map<uint8_t, uint8_t>{{0x20, 0x01}, {0x60, 0xF0}}));
     ASSERT_EQ(capture.writes.size(), 3u);
-    EXPECT_EQ(capture.writes[0].time_ms, 0u);
-    EXPECT_EQ(capture.writes[1].time_ms, 10u);
+    EXPECT_EQ(capture.writes[0].time_us, 0u);
+    EXPECT_EQ(capture.writes[1].time_us, 10000u);
     EXPECT_EQ(capture.writes[1].reg, 0xA0);
-    EXPECT_EQ(capture.writes[2].time_ms, 266u);
+    EXPECT_EQ(capture.writes[2].time_us, 266000u);
     EXPECT_EQ(capture.writes[2].value, 0x11);
 }
 
@@ -103,19 +103,19 @@ TEST(CaptureChipLog, KeepsWhatDosboxKeeps)
     EXPECT_EQ(capture.snapshot, (std::map<uint8_t, uint8_t>{{0x01, 0x20}, {0xA0, 0x98}}));
     ASSERT_EQ(capture.writes.size(), 2u);
     EXPECT_EQ(capture.writes[0].reg, 0xB0);
-    EXPECT_EQ(capture.writes[0].time_ms, 0u);
+    EXPECT_EQ(capture.writes[0].time_us, 0u);
     EXPECT_EQ(capture.writes[1].value, 0x99);
-    EXPECT_EQ(capture.writes[1].time_ms, 19u);
+    EXPECT_EQ(capture.writes[1].time_us, 19999u);
 }
 
 TEST(Compare, NamesTheFirstDifference)
 {
-    const dro::Capture a = {{{0x20, 0x01}}, {{0, 0xB0, 0x31}, {10, 0xA0, 0x98}}};
+    const dro::Capture a = {{{0x20, 0x01}}, {{0, 0xB0, 0x31}, {10000, 0xA0, 0x98}}};
     dro::Capture b = a;
     EXPECT_EQ(dro::compare(a, b, 1), "");
-    b.writes[1].time_ms = 11;
+    b.writes[1].time_us = 11000;
     EXPECT_EQ(dro::compare(a, b, 1), "");
-    b.writes[1].time_ms = 12;
+    b.writes[1].time_us = 12000;
     EXPECT_NE(dro::compare(a, b, 1).find("write 1"), std::string::npos);
     b = a;
     b.snapshot[0x20] = 0x02;
@@ -126,6 +126,26 @@ TEST(Compare, NamesTheFirstDifference)
     EXPECT_EQ(dro::compare(a, b, 1, true), "");
     b.writes[0].value = 0x32;
     EXPECT_NE(dro::compare(a, b, 1, true).find("write 0"), std::string::npos);
+}
+
+// DOSBox counts whole milliseconds at the key-on and at each write: a write 1.79 ms after the
+// key-on shows as 1 or 2 ms, 3 when its machine ran it 0.21 ms later. Compared in that
+// resolution, none of them is a difference with 1 ms of tolerance, and 0.79 ms to spare at 1.
+TEST(Compare, TimesAgreeWithinTheCapturesResolution)
+{
+    dro::Capture ours = {{}, {{0, 0xB0, 0x31}, {1790, 0xA0, 0x98}}};
+    for (const uint64_t dosbox_ms : {1, 2, 3}) {
+        dro::Capture dosbox = {{}, {{0, 0xB0, 0x31}, {dosbox_ms * 1000, 0xA0, 0x98}}};
+        dosbox.resolution_us = dro::DRO_RESOLUTION_US;
+        EXPECT_EQ(dro::compare(dosbox, ours, 1), "") << dosbox_ms;
+        if (dosbox_ms < 3) {
+            EXPECT_EQ(dro::compare(dosbox, ours, 0), "") << dosbox_ms;
+        }
+    }
+    dro::Capture late = {{}, {{0, 0xB0, 0x31}, {4000, 0xA0, 0x98}}};
+    late.resolution_us = dro::DRO_RESOLUTION_US;
+    EXPECT_EQ(dro::compare(late, ours, 1),
+              "write 1: DOSBox A0=98 at 4.000 ms, ours A0=98 at 1.790 ms");
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ def capture_lines(dro_tool, *args):
         if section == "snapshot":
             snapshot[int(fields[0], 16)] = int(fields[1], 16)
         else:
-            writes.append((int(fields[0]), int(fields[1], 16), int(fields[2], 16)))
+            writes.append((float(fields[0]), int(fields[1], 16), int(fields[2], 16)))
     return snapshot, writes
 
 
@@ -134,7 +134,8 @@ def check_chip(dro_tool, dro, log, tolerance_ms=3):
           f"host {len(host_music)} + reset {len(host_reset)}")
     for i in range(shorter):
         d, h = dos_music[i], host_music[i]
-        if d[1:] != h[1:] or abs(d[0] - h[0]) > tolerance_ms:
+        # DOSBox's times are whole milliseconds: less than 1 ms from the moments.
+        if d[1:] != h[1:] or abs(d[0] - h[0]) > 1 + tolerance_ms:
             faults.append(f"write {i}: DOSBox {d}, host {h}")
             break
     if shorter < len(host_music) - 400 or shorter < len(dos_music) - 400:

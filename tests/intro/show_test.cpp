@@ -15,17 +15,24 @@ constexpr uint64_t SECOND = host::MASTER_CLOCK_HZ;
 struct Show {
     int exit_code;
     std::vector<Phase> phases;
+    uint64_t end_clock;
+    uint32_t end_ticks;
 };
+
+Show run_show(uint32_t ticks_at_start, std::vector<host::KeyEvent> keys = {})
+{
+    host::reset_machine();
+    host::set_bios_ticks(ticks_at_start);
+    host::schedule_keys(std::move(keys));
+    const int code = host::run_program(intro_main);
+    return Show{code, find_phases(host::machine().trace), host::machine().clock,
+                host::bios_ticks()};
+}
 
 // The show, once, with a key pressed and released during the credits.
 const Show& show()
 {
-    static const Show result = [] {
-        host::reset_machine();
-        host::schedule_keys({{1 * SECOND, 0x1E}, {1 * SECOND + SECOND / 10, 0x9E}});
-        const int code = host::run_program(intro_main);
-        return Show{code, find_phases(host::machine().trace)};
-    }();
+    static const Show result = run_show(0, {{1 * SECOND, 0x1E}, {1 * SECOND + SECOND / 10, 0x9E}});
     return result;
 }
 
@@ -71,6 +78,18 @@ TEST(Show, LeavesTheMachineAsItFoundIt)
     EXPECT_TRUE(m.interrupts_enabled);
     // The key pressed during the show is still in the BIOS buffer: the show never reads it.
     EXPECT_EQ(host::keyboard_buffer(), std::vector<uint16_t>{0x1E61});
+}
+
+// 0009:FE94: the typing runs across the wrap of the count's low 16 bits, 364 ticks in.
+TEST(Show, StartedJustBeforeTheTickCountWrapsLastsItsFullLength)
+{
+    const Show late = run_show(0x9FE94);
+    const auto writer = std::find_if(late.phases.begin(), late.phases.end(),
+                                     [](const Phase& p) { return p.name == "text writer"; });
+    ASSERT_NE(writer, late.phases.end());
+    EXPECT_EQ(writer->details, "1056 keyboard reads");
+    EXPECT_NEAR(double(late.end_clock), double(show().end_clock), 12 * 65536);
+    EXPECT_EQ(late.end_ticks >> 16, 0xAu);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/host/machine.h"
 
@@ -39,35 +40,31 @@ TEST(WaitTicks, ZeroReturnsAfterTheFirstRead)
     EXPECT_LT(host::machine().clock - start, TICK_CLOCKS);
 }
 
-TEST(WaitTicks, ATargetThatWrapsReturnsAtOnce)
-{
-    start_at(65530, TICK_CLOCKS / 2);
-    wait_ticks(10);
-    EXPECT_EQ(tick_reads(), 2u);
-    EXPECT_EQ(host::bios_ticks(), 65530u);
-}
-
-TEST(WaitTicks, AWaitAcrossMidnightLastsNPlus176Ticks)
-{
-    const uint32_t before_midnight = 0x1800B0 - 5;  // low 16 bits: 171
-    const uint64_t start = start_at(before_midnight, TICK_CLOCKS / 2);
-    wait_ticks(10);
-    const uint64_t waited = host::machine().clock - start;
-    EXPECT_GT(waited, (10 + 176 - 1) * TICK_CLOCKS);
-    EXPECT_LE(waited, (10 + 176) * TICK_CLOCKS + READ_SLACK_CLOCKS);
-    EXPECT_EQ(host::bios_ticks(), 10u + 171u);
-}
-
+// Wherever the count stands: the 16-bit wrap (65,535 to 0 in the low bits) and midnight
+// (1,573,039 to 0, the low bits 175 to 0) inside the wait change nothing.
 TEST(WaitTicks, LastsMoreThanNMinusOneAndAtMostNTickPeriods)
 {
-    for (const uint16_t n : {1, 2, 15, 45}) {
-        for (const uint64_t offset : {uint64_t{0}, TICK_CLOCKS / 3, TICK_CLOCKS - 200}) {
-            const uint64_t start = start_at(1000, offset);
-            wait_ticks(n);
-            const uint64_t waited = host::machine().clock - start;
-            EXPECT_GT(waited, (n - 1) * TICK_CLOCKS) << n << " from " << offset;
-            EXPECT_LE(waited, n * TICK_CLOCKS + READ_SLACK_CLOCKS) << n << " from " << offset;
-            EXPECT_EQ(host::bios_ticks(), 1000u + n);
+    constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+    const struct {
+        const char* where;
+        uint32_t ticks;
+    } starts[] = {{"mid-hour", 1000},
+                  {"5 ticks before the 16-bit wrap", 0xFFFB},
+                  {"1 tick before the 16-bit wrap", 0x9FFFF},
+                  {"5 ticks before midnight", TICKS_PER_DAY - 5},
+                  {"1 tick before midnight", TICKS_PER_DAY - 1}};
+    for (const auto& s : starts) {
+        for (const uint16_t n : {1, 2, 15, 45}) {
+            for (const uint64_t offset : {uint64_t{0}, TICK_CLOCKS / 3, TICK_CLOCKS - 200}) {
+                const uint64_t start = start_at(s.ticks, offset);
+                wait_ticks(n);
+                const uint64_t waited = host::machine().clock - start;
+                const std::string what = std::string(s.where) + ", " + std::to_string(n) +
+                                         " ticks from " + std::to_string(offset);
+                EXPECT_GT(waited, (n - 1) * TICK_CLOCKS) << what;
+                EXPECT_LE(waited, n * TICK_CLOCKS + READ_SLACK_CLOCKS) << what;
+                EXPECT_EQ(host::bios_ticks(), (s.ticks + n) % TICKS_PER_DAY) << what;
+            }
         }
     }
 }

@@ -7,7 +7,8 @@
 //     click     the start screen, a click starts it, Escape ends it; the AudioContext at the
 //               device's own rate, so the worklet converts and the show still keeps time
 //     whole     the whole show to its natural end: exit code 0, no underruns, its end
-//               within a tick of the host's
+//               within a tick of the host's; prints how evenly the 60 Hz picture phase
+//               reached the display (repeated and skipped retraces)
 // A static server on 127.0.0.1 serves PAGE_DIR; the page may request nothing else.
 import {execFile} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
@@ -118,9 +119,28 @@ function countDifferences(page, index, png) {
   }, [index, png.toString('base64')]);
 }
 
-async function expectEscapeEnds(page, showSeconds) {
-  await page.keyboard.press('Escape');
+// Esc as a hand strikes it: the writer looks at the key after each glyph, not during its
+// holds between pages and passes (NOT-BUGS.md), so a stroke that falls in a hold is struck
+// again once the show has gone on by more than the longest hold.
+async function pressEscapeUntilTheEnd(page) {
+  const LONGEST_HOLD_SECONDS = 4;
+  for (let stroke = 0; stroke < 5; ++stroke) {
+    const from = (await state(page)).shownSeconds;
+    await page.keyboard.press('Escape');
+    try {
+      await page.waitForFunction(
+          (from) => window.introState.phase === 'ended' || window.introState.shownSeconds > from,
+          from + LONGEST_HOLD_SECONDS, {timeout: 30000, polling: 20});
+    } catch (e) {
+      break;
+    }
+    if ((await state(page)).phase === 'ended') return;
+  }
   await waitFor(page, () => window.introState.phase === 'ended', null, 30000, 'the end after Escape');
+}
+
+async function expectEscapeEnds(page, showSeconds) {
+  await pressEscapeUntilTheEnd(page);
   const s = await state(page);
   if (s.exitCode !== 0) fail(`exit code ${s.exitCode} after Escape`);
   const message = await page.textContent('#message');
@@ -177,11 +197,43 @@ async function click(page) {
   await expectEscapeEnds(page, host.length);
 }
 
+// Each display frame's time and the retrace it shows, recorded after the page's own
+// animation-frame work (emscripten's loop asks for the next frame through the global).
+function recordDisplayFrames() {
+  const ask = window.requestAnimationFrame.bind(window);
+  const shown = window.displayFrames = [];
+  window.requestAnimationFrame = (callback) => ask((time) => {
+    callback(time);
+    const s = window.introState;
+    if (s && s.phase === 'playing') shown.push([time, s.shownFrame, s.shownSeconds]);
+  });
+}
+
+// At 60 display frames a second each retrace of the 60 Hz phase should be shown once: a
+// display frame that shows the retrace before it again is a repeat, one that passes over a
+// retrace a skip. Frames the browser itself drew late (over 1.5 periods) are counted apart.
+async function printDisplayEvenness(page, from, to) {
+  const shown = (await page.evaluate(() => window.displayFrames)).filter(([, , t]) => t >= from && t <= to);
+  let repeats = 0, skips = 0, late = 0;
+  for (let i = 1; i < shown.length; ++i) {
+    const step = shown[i][1] - shown[i - 1][1];
+    if (shown[i][0] - shown[i - 1][0] > 1.5 * 1000 / 60) ++late;
+    else if (step === 0) ++repeats;
+    else if (step > 1) ++skips;
+  }
+  const n = Math.max(shown.length - 1, 1);
+  const percent = (k) => (100 * k / n).toFixed(1);
+  console.log(`60 Hz phase from ${from.toFixed(1)} s to ${to.toFixed(1)} s: ${n} display frames, ` +
+              `${percent(repeats)}% repeat a retrace, ${percent(skips)}% skip one, ${percent(late)}% came late`);
+}
+
 async function whole(page) {
-  const showSeconds = (await hostRun([])).length;
+  const host = await hostRun([]);
+  const showSeconds = host.length;
   const started = Date.now();
   await waitFor(page, () => window.introState.phase === 'ended', null, (showSeconds + 60) * 1000, 'the natural end');
   const s = await state(page);
+  await printDisplayEvenness(page, host.textWriter, showSeconds - 2);
   const wall = (Date.now() - started) / 1000;
   console.log(`whole show: exit code ${s.exitCode}, ended at ${s.endSeconds.toFixed(3)} s (host ${showSeconds.toFixed(3)} s), ` +
               `${wall.toFixed(1)} s of wall time, ${s.underruns} underruns, ${s.played} samples played`);
@@ -222,6 +274,7 @@ try {
       };
     });
   }
+  if (mode === 'whole') await page.addInitScript(recordDisplayFrames);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(`${origin}/index.html`);

@@ -1,6 +1,6 @@
 // contact_sheet BLOCKS_DIR OUTPUT_DIR: PNGs of the visual blocks as a viewer sees them: both
-// fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette,
-// and each greetings page typed into the picture's box.
+// fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette
+// with the rows outside its cells marked, and each greetings page typed into the picture's box.
 #include <png.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/glyphsheet/glyph_sheet.h"
+#include "tools/glyphsheet/sheet_colours.h"
 #include "tools/picture/picture_stream.h"
 #include "tools/picture/scene.h"
 
@@ -118,6 +119,30 @@ Image indexed(const Pixels& pixels, int width, int height, const Palette8& palet
     return image;
 }
 
+// The glyph sheet at 3x as the writer cuts it: the background of the rows that belong to no
+// cell (18, 37, 56 onward) is pale red, so ink that a glyph would lose there stands out.
+Image glyph_sheet(const std::vector<uint8_t>& sheet, const Palette8& palette)
+{
+    constexpr int ROWS = 61, SCALE = 3;
+    Image image = indexed(Pixels(sheet.begin(), sheet.begin() + ROWS * SHEET_WIDTH), SHEET_WIDTH,
+                          ROWS, palette, SCALE);
+    const uint8_t spare[3] = {255, 200, 200};
+    for (int row = 0; row < ROWS; ++row) {
+        if (row < 3 * BAND_PITCH_ROWS && row % BAND_PITCH_ROWS < CELL_HEIGHT) {
+            continue;
+        }
+        for (int x = 0; x < SHEET_WIDTH; ++x) {
+            if (sheet[size_t(row) * SHEET_WIDTH + x] != SHEET_BACKGROUND) {
+                continue;
+            }
+            for (int i = 0; i < SCALE * SCALE; ++i) {
+                image.set(x * SCALE + i % SCALE, row * SCALE + i / SCALE, spare);
+            }
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,9 +171,7 @@ int main(int argc, char** argv)
         write_png(out + "credits.png", credits_screen(font, read(blocks + "/credits_message.bin")));
     ok = ok && write_png(out + "picture.png", indexed(picture.pixels, PICTURE_WIDTH, PICTURE_HEIGHT,
                                                       picture.palette, 1));
-    ok = ok && write_png(out + "glyph_sheet.png",
-                         indexed(Pixels(sheet.begin(), sheet.begin() + 61 * SHEET_WIDTH),
-                                 SHEET_WIDTH, 61, picture.palette, 3));
+    ok = ok && write_png(out + "glyph_sheet.png", glyph_sheet(sheet, picture.palette));
     // The pages: typed over each other as the writer does, the box and its frame shown at 2x.
     constexpr int CROP_X = 396, CROP_Y = 178, CROP_W = 244, CROP_H = 90;
     Image pages(CROP_W * 2, CROP_H * 2 * 8, 0);

@@ -42,6 +42,14 @@ std::string hex(unsigned value)
 
 }  // namespace
 
+std::string milliseconds(uint64_t time_us)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llu.%03llu", static_cast<unsigned long long>(time_us / 1000),
+                  static_cast<unsigned long long>(time_us % 1000));
+    return text;
+}
+
 std::vector<uint8_t> opl2_codemap()
 {
     std::vector<uint8_t> codemap = {0x01, 0x04, 0x05, 0x08, 0xBD};
@@ -84,8 +92,9 @@ bool read_dro(const std::vector<uint8_t>& file, Capture& capture, std::string& e
     }
     const std::vector<uint8_t> codemap(file.begin() + HEADER_BYTES, file.begin() + body);
 
-    uint32_t time_ms = 0;
+    uint64_t time_ms = 0;
     bool keyed_on = false;
+    capture.resolution_us = DRO_RESOLUTION_US;
     for (uint32_t i = 0; i < pairs; ++i) {
         const size_t at = body + 2 * i;
         const uint8_t code = file[at], value = file[at + 1];
@@ -102,7 +111,7 @@ bool read_dro(const std::vector<uint8_t>& file, Capture& capture, std::string& e
             // The snapshot has no key registers: the first one written is the key-on.
             keyed_on = keyed_on || is_key_register(reg);
             if (keyed_on) {
-                capture.writes.push_back({time_ms, reg, value});
+                capture.writes.push_back({time_ms * 1000, reg, value});
             } else {
                 capture.snapshot[reg] = value;
             }
@@ -135,8 +144,8 @@ Capture capture_chip_log(const std::vector<Opl2Write>& log)
             }
         }
         if (capturing && registers[w.reg] != w.value) {
-            const uint64_t time_ms = (w.clock - start_clock) * 1000 / MASTER_CLOCK_HZ;
-            capture.writes.push_back({static_cast<uint32_t>(time_ms), w.reg, w.value});
+            const uint64_t time_us = (w.clock - start_clock) * 1000000 / MASTER_CLOCK_HZ;
+            capture.writes.push_back({time_us, w.reg, w.value});
         }
         registers[w.reg] = w.value;
     }
@@ -157,16 +166,18 @@ std::string compare(const Capture& dosbox, const Capture& ours, uint32_t toleran
             return "snapshot register " + hex(reg) + ": DOSBox none, ours " + hex(value);
         }
     }
+    const uint64_t limit_us =
+        uint64_t{tolerance_ms} * 1000 + dosbox.resolution_us + ours.resolution_us;
     const size_t n = std::min(dosbox.writes.size(), ours.writes.size());
     for (size_t i = 0; i < n; ++i) {
         const Write& a = dosbox.writes[i];
         const Write& b = ours.writes[i];
-        const uint32_t apart_ms =
-            a.time_ms > b.time_ms ? a.time_ms - b.time_ms : b.time_ms - a.time_ms;
-        if (a.reg != b.reg || a.value != b.value || apart_ms > tolerance_ms) {
+        const uint64_t apart_us =
+            a.time_us > b.time_us ? a.time_us - b.time_us : b.time_us - a.time_us;
+        if (a.reg != b.reg || a.value != b.value || apart_us > limit_us) {
             return "write " + std::to_string(i) + ": DOSBox " + hex(a.reg) + "=" + hex(a.value) +
-                   " at " + std::to_string(a.time_ms) + " ms, ours " + hex(b.reg) + "=" +
-                   hex(b.value) + " at " + std::to_string(b.time_ms) + " ms";
+                   " at " + milliseconds(a.time_us) + " ms, ours " + hex(b.reg) + "=" +
+                   hex(b.value) + " at " + milliseconds(b.time_us) + " ms";
         }
     }
     if (!prefix && dosbox.writes.size() != ours.writes.size()) {

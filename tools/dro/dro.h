@@ -29,7 +29,7 @@
 namespace dro {
 
 struct Write {
-    uint32_t time_ms;  // since the first key-on
+    uint64_t time_us;  // since the first key-on
     uint8_t reg;
     uint8_t value;
 };
@@ -39,7 +39,13 @@ struct Write {
 struct Capture {
     std::map<uint8_t, uint8_t> snapshot;
     std::vector<Write> writes;
+    // How far a time may be from the moment of its write. DOSBox stamps each write with its
+    // count of whole milliseconds, the key-on too, so its times are the moments' less than
+    // 1 ms either way; a chip log of ours knows them to the master clock.
+    uint32_t resolution_us = 0;
 };
+
+constexpr uint32_t DRO_RESOLUTION_US = 1000;
 
 // DOSBox's codemap for the OPL2 registers: 01 04 05 08 BD, then 20/40/60/80/E0 of each of the
 // 18 operator slots, then A0/B0/C0 of each of the 9 channels.
@@ -51,9 +57,12 @@ bool read_dro(const std::vector<uint8_t>& file, Capture& capture, std::string& e
 // What DOSBox would have captured of these writes from power-on, the hotkey pressed first.
 Capture capture_chip_log(const std::vector<Opl2Write>& log);
 
-// The first difference between two captures, or "" when they agree; times may differ by up
-// to tolerance_ms (DOSBox stamps writes with its own millisecond count). With prefix, only
-// the writes both hold are compared: one of the captures was stopped early.
+// A time as milliseconds with three decimals: "1.790".
+std::string milliseconds(uint64_t time_us);
+
+// The first difference between two captures, or "" when they agree; times may differ by the
+// two captures' resolutions and tolerance_ms more. With prefix, only the writes both hold are
+// compared: one of the captures was stopped early.
 std::string compare(const Capture& dosbox, const Capture& ours, uint32_t tolerance_ms,
                     bool prefix = false);
 

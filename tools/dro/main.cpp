@@ -1,11 +1,13 @@
 // dro: DOSBox's raw OPL captures next to our chip logs.
 //
 //   dro FILE.dro                       the capture: snapshot, then "time_ms register value"
+//                                      (times to three decimals, whole for a DRO file)
 //   dro --chip-log LOG                 what DOSBox would have captured of our log, same form
 //   dro --compare FILE.dro LOG [--tolerance-ms N] [--prefix]
 //                                      the first difference; exit 1 if there is one. Times
-//                                      may differ by N ms (default 1); --prefix compares only
-//                                      the writes both hold
+//                                      may differ by the capture's resolution (1 ms) and N ms
+//                                      more (default 1); --prefix compares only the writes
+//                                      both hold
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +69,7 @@ void print(const dro::Capture& capture)
     }
     std::printf("# writes: time_ms register value\n");
     for (const dro::Write& w : capture.writes) {
-        std::printf("%u %02X %02X\n", w.time_ms, w.reg, w.value);
+        std::printf("%s %02X %02X\n", dro::milliseconds(w.time_us).c_str(), w.reg, w.value);
     }
 }
 

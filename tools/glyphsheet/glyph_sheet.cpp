@@ -19,6 +19,9 @@ constexpr int EM_ROWS = 18;
 constexpr int EM_COLUMNS = 16;
 constexpr int BASELINE_ROW = 15;  // the first row below the capitals
 constexpr FT_Pos UNDERSCORE_LIFT = 3 * 64;
+// Rows 15 to 17 are all a cell has below the baseline; the face's descenders (g, j, p, q, y, |)
+// reach a fourth row at this size.
+constexpr FT_Pos DESCENT_LIMIT = (CELL_HEIGHT - BASELINE_ROW) * 64;
 
 uint8_t ink_index(int coverage)
 {
@@ -26,29 +29,41 @@ uint8_t ink_index(int coverage)
     return level == 0 ? SHEET_BACKGROUND : uint8_t(SHEET_INK_FIRST + level - 1);
 }
 
-// Ink may run below a cell into the spare row under it, never into a neighbour's cell.
-void put_glyph(std::vector<uint8_t>& sheet, int code, const FT_Bitmap& bitmap, int left, int top)
+// Presses the part of the outline below the baseline into the rows the cell has there, so a
+// descender keeps its whole shape, a little shorter, instead of losing its last row.
+void fit_descender(FT_Outline& outline)
 {
-    const int cell = cell_offset(code);
-    const int cell_row = cell / SHEET_WIDTH;
-    const int cell_column = cell % SHEET_WIDTH;
-    for (int y = 0; y < int(bitmap.rows); ++y) {
-        const int row = top + y;
-        if (row < 0 || row > CELL_HEIGHT) {
-            continue;
-        }
-        for (int x = 0; x < int(bitmap.width); ++x) {
-            const int column = left + x;
-            if (column < 0 || column >= CELL_WIDTH) {
-                continue;
-            }
-            const int coverage = bitmap.buffer[y * bitmap.pitch + x];
-            const size_t at = size_t(cell_row + row) * SHEET_WIDTH + cell_column + column;
-            if (coverage > 0 && at < sheet.size()) {
-                sheet[at] = ink_index(coverage);
-            }
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    if (box.yMin >= -DESCENT_LIMIT) {
+        return;
+    }
+    for (int i = 0; i < outline.n_points; ++i) {
+        FT_Vector& point = outline.points[i];
+        if (point.y < 0) {
+            point.y = point.y * DESCENT_LIMIT / -box.yMin;
         }
     }
+}
+
+// False when some of the glyph's ink falls outside its cell: the writer copies the cell only.
+bool put_glyph(std::vector<uint8_t>& sheet, int code, const FT_Bitmap& bitmap, int left, int top)
+{
+    const int cell = cell_offset(code);
+    for (int y = 0; y < int(bitmap.rows); ++y) {
+        for (int x = 0; x < int(bitmap.width); ++x) {
+            const int coverage = bitmap.buffer[y * bitmap.pitch + x];
+            if (coverage == 0) {
+                continue;
+            }
+            const int row = top + y, column = left + x;
+            if (row < 0 || row >= CELL_HEIGHT || column < 0 || column >= CELL_WIDTH) {
+                return false;
+            }
+            sheet[size_t(cell + row * SHEET_WIDTH + column)] = ink_index(coverage);
+        }
+    }
+    return true;
 }
 
 // 0x7F: a small right-pointing triangle on the capitals' middle, sampled 8x8 per pixel.
@@ -110,11 +125,16 @@ std::vector<uint8_t> build_glyph_sheet(const std::string& font_path)
         const FT_Pos shift = ((CELL_WIDTH * 64 - slot->advance.x) / 2 + 32) & ~63;
         // The underscore hangs below the descenders; lift it to the cell's last rows.
         FT_Outline_Translate(&slot->outline, shift, code == '_' ? UNDERSCORE_LIFT : 0);
+        fit_descender(slot->outline);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) {
             fault = "cannot render code " + std::to_string(code);
             break;
         }
-        put_glyph(sheet, code, slot->bitmap, slot->bitmap_left, BASELINE_ROW - slot->bitmap_top);
+        if (!put_glyph(sheet, code, slot->bitmap, slot->bitmap_left,
+                       BASELINE_ROW - slot->bitmap_top)) {
+            fault = "code " + std::to_string(code) + " does not fit its cell";
+            break;
+        }
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);

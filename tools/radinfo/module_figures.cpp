@@ -235,7 +235,7 @@ std::optional<FormatError> read_figures(const std::vector<uint8_t>& bytes, Modul
     return std::nullopt;
 }
 
-std::optional<uint32_t> pass_ticks(const std::vector<uint8_t>& module)
+std::optional<SongLoop> find_loop(const std::vector<uint8_t>& module)
 {
     host::reset_machine();
     player_state = PlayerState{};
@@ -243,24 +243,29 @@ std::optional<uint32_t> pass_ticks(const std::vector<uint8_t>& module)
         return std::nullopt;
     }
     // Which line plays next depends only on the order position and the line, whatever the
-    // speeds: a line tick that meets a pair it has seen before, other than the start, is
-    // going round a loop that does not pass order entry 0 line 0.
+    // speeds, so the first pair met twice is where play goes round for good.
     std::vector<bool> seen(256 * RAD_PATTERN_LINES);
     const PlayerState& s = player_state;
     for (uint32_t tick = 0;; ++tick) {
         if (s.speed_countdown == 0) {
             const size_t place = s.order_pos * RAD_PATTERN_LINES + s.line;
-            if (tick > 0 && place == 0) {
-                return tick;
-            }
             if (seen[place]) {
-                return std::nullopt;
+                return SongLoop{tick, s.order_pos, s.line};
             }
             seen[place] = true;
         }
         player_tick();
         host::machine().trace.clear();
     }
+}
+
+std::optional<uint32_t> pass_ticks(const std::vector<uint8_t>& module)
+{
+    const std::optional<SongLoop> loop = find_loop(module);
+    if (!loop || loop->order != 0 || loop->line != 0) {
+        return std::nullopt;
+    }
+    return loop->ticks;
 }
 
 std::string describe(const FormatError& error)

@@ -73,8 +73,19 @@ struct ModuleFigures {
 // Reads nothing outside the bytes.
 std::optional<FormatError> read_figures(const std::vector<uint8_t>& module, ModuleFigures& figures);
 
-// Ticks from the first line tick until play comes back to line 0 of order entry 0, counted
-// by the player itself on the host machine; empty when play never comes back.
+// Where play goes round: the first line tick that meets an order position and line that an
+// earlier line tick met, and the ticks before it.
+struct SongLoop {
+    uint32_t ticks;
+    uint16_t order;
+    uint8_t line;
+};
+
+// The loop, found by the player itself on the host machine; empty when it refuses the module.
+std::optional<SongLoop> find_loop(const std::vector<uint8_t>& module);
+
+// Ticks from the first line tick until play comes back to line 0 of order entry 0; empty when
+// play never comes back.
 std::optional<uint32_t> pass_ticks(const std::vector<uint8_t>& module);
 
 std::string describe(const ModuleFigures& figures);

@@ -1,0 +1,23 @@
+// A module file for a program that plays it: read whole (a file larger than a module can be
+// is refused unread) and checked by the figures' reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace radinfo {
+
+struct ModuleFile {
+    std::vector<uint8_t> bytes;
+    // 0: the player takes it; 1: it refuses it (not RAD 1.0, or its sections run past the
+    // end); 2: the file cannot be read.
+    int refusal = 0;
+    // Why it is refused, or, when it is taken, the first limit of the format it breaks (the
+    // player's guards correct it as it plays); empty for a module within the format.
+    std::string message;
+};
+
+ModuleFile read_module_file(const std::string& path);
+
+}  // namespace radinfo
