@@ -38,6 +38,7 @@ uint64_t show_clocks(const Options& options)
 {
     host::Machine& m = power_on(options);
     m.trace_enabled = false;
+    m.opl2.make_samples = false;
     host::run_program(intro_main);
     return m.clock;
 }
@@ -100,6 +101,9 @@ int main(int argc, char** argv)
 
     host::Machine& m = power_on(options);
     m.trace_enabled = options.timeline;
+    // The chip's sound is made only for those who hear or keep it; a run for the chip log,
+    // the timeline or frames takes every write and makes no sample.
+    m.opl2.make_samples = window || !options.wav_path.empty() || !options.video_path.empty();
     std::vector<int16_t> recorded;  // the sound, when a window plays it and a file wants it
     if (window) {
         m.pace = host::Pace::WallClock;

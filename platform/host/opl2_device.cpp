@@ -27,9 +27,11 @@ bool opl2_port_write(Machine& m, uint64_t clock, uint16_t port, uint8_t value)
 {
     Opl2Device& chip = m.opl2;
     if (port == OPL2_ADDRESS_PORT) {
+        chip.address = value;
         opl2_stream_write_address(chip.stream, clock, value, sink(chip));
     } else if (port == OPL2_DATA_PORT) {
-        chip.log.push_back({clock, chip.stream.chip.address, value});
+        // The program's register, even where the chip took the data byte for an address too.
+        chip.log.push_back({clock, chip.address, value});
         opl2_stream_write_data(chip.stream, clock, value, sink(chip));
     } else {
         return false;

@@ -29,6 +29,7 @@ using AudioObserver = std::function<void(const int16_t* samples, size_t count)>;
 struct Opl2Device {
     Opl2Stream stream;
     std::vector<Opl2Write> log;    // the chip log: every data write with its register
+    uint8_t address = 0;           // the last byte written to 0x388: the register logged
     std::vector<int16_t> pending;  // made and not yet delivered
     AudioObserver observer;
     // False for runs that look only at the chip log: no samples are made and the chip's

@@ -80,6 +80,35 @@ TEST(MachineAudio, TheTuneIsSilentUntilItsFirstKeyOnAndMatchesItsChipLog)
     EXPECT_LT(static_cast<size_t>(first_sound), key_on_sample + OPL2_SAMPLE_RATE_HZ / 10);
 }
 
+TEST(MachineAudio, ARunForTheChipLogAloneMakesNoSample)
+{
+    play_tune(TICKS_10_S);
+    const std::vector<Opl2Write> heard = host::machine().opl2.log;
+
+    host::reset_machine();
+    host::Machine& m = host::machine();
+    m.opl2.make_samples = false;
+    player_state = PlayerState{};
+    ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
+    const uint64_t start = m.clock;
+    for (int tick = 1; tick <= TICKS_10_S; ++tick) {
+        m.clock = std::max(m.clock, start + tick * TICK_CLOCKS);
+        player_tick();
+    }
+    EXPECT_EQ(m.opl2.log, heard);
+    EXPECT_TRUE(host::take_audio(m).empty());
+    // The chip has moved on to the clock's sample without making one: no phase has moved.
+    EXPECT_GE(m.opl2.stream.chip.samples + 3, m.clock / OPL2_SAMPLE_CLOCKS);
+    for (const Opl2Operator& op : m.opl2.stream.chip.slot) {
+        EXPECT_EQ(op.phase, 0u);
+    }
+    // The timers run all the same.
+    opl_write(0x02, 0xFF);
+    opl_write(0x04, 0x01);
+    m.clock += 10 * OPL2_SAMPLE_CLOCKS;
+    EXPECT_EQ(port_in8(0x388), 0xC6);
+}
+
 // Changes to this figure are deliberate: a change of the chip, the player or the tune. Say
 // which in the commit that updates it.
 TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)

@@ -70,6 +70,7 @@ TEST(Opl2Stream, MakesTheSamplesNoLaterStrobeCanChange)
     EXPECT_EQ(samples.size(), 9u);
     opl2_stream_write_address(stream, 288 * 20 - 98, 0x40, &samples);
     opl2_stream_write_data(stream, 288 * 20, 0x3F, &samples);
+    opl2_stream_advance(stream, 288 * 20, &samples);
     EXPECT_EQ(samples.size(), 19u);
     opl2_stream_advance(stream, 288 * 20 + 4 * 76, &samples);
     EXPECT_EQ(samples.size(), 19u);

@@ -7,7 +7,7 @@ int64_t phi_of(int64_t clock)
     return clock >= 0 ? (clock + 3) / 4 : -((-clock) / 4);
 }
 
-// Makes (or passes) the samples up to `due`, and not beyond `limit`.
+// Makes (or passes) the samples up to `due`.
 void make_samples(Opl2Stream& stream, uint64_t due, std::vector<int16_t>* samples)
 {
     Opl2& chip = stream.chip;
@@ -24,6 +24,15 @@ void make_samples(Opl2Stream& stream, uint64_t due, std::vector<int16_t>* sample
     opl2_generate(chip, samples->data() + start, n);
 }
 
+// Writes wait in the chip's pickup queue until samples are asked for; they are made once the
+// queue is half full, before it could overflow, and at every access while timer 1 can key the
+// operators in composite sine mode (its key-ons are pickups too, queued as the timers run).
+bool queue_half_full(const Opl2& chip)
+{
+    return chip.pickup_count > OPL2_PICKUP_QUEUE / 2 ||
+           (chip.composite_sine && chip.timer[0].running);
+}
+
 // The log's writes at their strobes: the address 98 clocks before the data.
 template <typename Make>
 void feed_log(Opl2& chip, const std::vector<Opl2Write>& log, uint64_t end_clock, Make make)
@@ -34,10 +43,13 @@ void feed_log(Opl2& chip, const std::vector<Opl2Write>& log, uint64_t end_clock,
         }
         const int64_t data = static_cast<int64_t>(write.clock);
         const int64_t address = data - static_cast<int64_t>(OPL2_ADDRESS_LEAD_CLOCKS);
-        make(opl2_settle(chip, phi_of(address)));
+        opl2_settle(chip, phi_of(address));
         opl2_write_address_at(chip, phi_of(address), write.reg);
-        make(opl2_settle(chip, phi_of(data)));
+        opl2_settle(chip, phi_of(data));
         opl2_write_data_at(chip, phi_of(data), write.value);
+        if (queue_half_full(chip)) {
+            make(opl2_settle(chip, phi_of(data)));
+        }
     }
 }
 
@@ -56,21 +68,33 @@ void opl2_stream_advance(Opl2Stream& stream, uint64_t clock, std::vector<int16_t
 void opl2_stream_write_address(Opl2Stream& stream, uint64_t clock, uint8_t address,
                                std::vector<int16_t>* samples)
 {
-    opl2_stream_advance(stream, clock, samples);
-    opl2_write_address_at(stream.chip, phi_of(static_cast<int64_t>(clock)), address);
+    const int64_t phi = phi_of(static_cast<int64_t>(clock));
+    opl2_settle(stream.chip, phi);
+    opl2_write_address_at(stream.chip, phi, address);
+    if (queue_half_full(stream.chip)) {
+        opl2_stream_advance(stream, clock, samples);
+    }
 }
 
 void opl2_stream_write_data(Opl2Stream& stream, uint64_t clock, uint8_t value,
                             std::vector<int16_t>* samples)
 {
-    opl2_stream_advance(stream, clock, samples);
-    opl2_write_data_at(stream.chip, phi_of(static_cast<int64_t>(clock)), value);
+    const int64_t phi = phi_of(static_cast<int64_t>(clock));
+    opl2_settle(stream.chip, phi);
+    opl2_write_data_at(stream.chip, phi, value);
+    if (queue_half_full(stream.chip)) {
+        opl2_stream_advance(stream, clock, samples);
+    }
 }
 
 uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples)
 {
-    opl2_stream_advance(stream, clock, samples);
-    return opl2_read_status(stream.chip, phi_of(static_cast<int64_t>(clock)));
+    const int64_t phi = phi_of(static_cast<int64_t>(clock));
+    opl2_settle(stream.chip, phi);
+    if (queue_half_full(stream.chip)) {
+        opl2_stream_advance(stream, clock, samples);
+    }
+    return opl2_read_status(stream.chip, phi);
 }
 
 std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,

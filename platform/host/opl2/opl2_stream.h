@@ -44,8 +44,9 @@ void opl2_stream_reset(Opl2Stream& stream, uint32_t quirks = OPL2_QUIRKS_CHIP);
 // moves the chip past them without making them (its envelopes and phases stand still).
 void opl2_stream_advance(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples);
 
-// Port writes and the status read, each at its clock, in time order: the samples final by
-// then are made (or passed) first.
+// Port writes and the status read, each at its clock, in time order. The writes wait in the
+// chip's pickup queue, each slot's at the sample it reaches; samples are made when asked for
+// (opl2_stream_advance), or when the queue fills.
 void opl2_stream_write_address(Opl2Stream& stream, uint64_t clock, uint8_t address,
                                std::vector<int16_t>* samples);
 void opl2_stream_write_data(Opl2Stream& stream, uint64_t clock, uint8_t value,
