@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run video test bench dos dosbox clean blocks contact-sheets fuzz web
+.PHONY: all setup build run video test check bench dos dosbox clean blocks contact-sheets fuzz web
 
 all: build
 
@@ -25,6 +25,12 @@ test: setup
 	cmake --preset test >/dev/null
 	cmake --build --preset test
 	ctest --preset test -j $(shell nproc)
+
+# The quick loop: every test but those in DOSBox, in a browser or in a real-time window.
+check: setup
+	cmake --preset test >/dev/null
+	cmake --build --preset test
+	ctest --preset check -j $(shell nproc)
 
 # INTRO.EXE and the DOS check programs, in build/dos; prints their size split.
 dos: setup

@@ -1,14 +1,11 @@
 #include "display/palette_fader.h"
 
+#include "platform/pc_hardware.h"
+
 Palette saved_palette;
 Palette faded_palette;
 
 namespace {
-
-// VGA input status register 1 (colour addressing): bit 3 is set while the vertical
-// retrace lasts.
-constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
-constexpr uint8_t VERTICAL_RETRACE = 0x08;
 
 constexpr uint8_t FRAMES_PER_LEVEL = 3;
 
@@ -24,9 +21,9 @@ void read_palette(Palette& destination)
 
 void wait_retrace()
 {
-    while (port_in8(INPUT_STATUS_PORT) & VERTICAL_RETRACE) {
+    while (port_in8(INPUT_STATUS_PORT) & INPUT_STATUS_RETRACE) {
     }
-    while (!(port_in8(INPUT_STATUS_PORT) & VERTICAL_RETRACE)) {
+    while (!(port_in8(INPUT_STATUS_PORT) & INPUT_STATUS_RETRACE)) {
     }
 }
 

@@ -75,5 +75,5 @@ void decode_picture(uint16_t segment, uint32_t size)
 
 void show_picture()
 {
-    decode_picture(picture_stream_segment(), PICTURE_STREAM_SIZE);
+    decode_picture(far_segment(PictureStream), PICTURE_STREAM_SIZE);
 }

@@ -1,9 +1,11 @@
 #include "display/text_writer.h"
 
 #include "assets/assets.h"
-#include "intro/intro.h"
-#include "intro/tick_delay.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
+#include "platform/tick_delay.h"
+
+uint16_t pass_count;
 
 namespace {
 
@@ -26,10 +28,6 @@ constexpr uint16_t GLYPH_HOLD_TICKS = 1;
 constexpr uint16_t PAGE_HOLD_TICKS = 15;
 constexpr uint16_t PASS_HOLD_TICKS = 50;
 constexpr uint16_t LAST_PASS = 2;
-
-// Keyboard controller data port: the last scan code received (set 1); 1 is Esc's make code.
-constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
-constexpr uint8_t SCAN_ESC = 1;
 
 // Types one pass from the box's first cell; true when Esc was seen.
 bool type_pass(const uint8_t* text, uint32_t size)

@@ -8,6 +8,10 @@
 
 #include <stdint.h>
 
+// Passes of the greetings text after which it started again: set to 0 by the sequence before
+// the show begins, then read and advanced by the writer alone.
+extern uint16_t pass_count;
+
 // Window offsets in window position 2 (64 KiB granularity): the box's first cell is at
 // screen x 412, y 210.
 constexpr uint16_t TEXT_WINDOW_POSITION = 2;

@@ -51,16 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)machine_ready;
     host::Machine& m = host::machine();
     m.opl2.log.clear();
-    player_state = PlayerState{};
+    // A refused module leaves the player as the input before left it, still playing that.
+    const RadBytes before = player_state.module;
     const uint32_t module_bytes = static_cast<uint32_t>(size);
     if (!player_init(data, module_bytes)) {
-        REQUIRE(player_state.module.data == nullptr);
+        REQUIRE(player_state.module.data == before.data);
+        return 0;
     }
     for (int tick = 0; tick < TICKS; ++tick) {
         player_tick();
-        if (player_state.module.data != nullptr) {
-            check_position(module_bytes);
-        }
+        check_position(module_bytes);
     }
     for (const Opl2Write& w : m.opl2.log) {
         REQUIRE(w.reg >= 0x01 && w.reg <= 0xF5);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "music/host/module_figures.h"
 #include "platform/host/chip_log.h"
-#include "tools/radinfo/module_figures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return -1;
     }
     const std::vector<uint8_t> file(data, data + size);
-    radinfo::ModuleFigures figures;
-    if (const auto error = radinfo::read_figures(file, figures)) {
-        radinfo::describe(*error);
+    music_host::ModuleFigures figures;
+    if (const auto error = music_host::read_figures(file, figures)) {
+        music_host::describe(*error);
     } else {
-        radinfo::describe(figures);
+        music_host::describe(figures);
     }
     std::istringstream text(std::string(file.begin(), file.end()));
     std::vector<Opl2Write> log;

@@ -5,11 +5,11 @@
 #include "display/picture_decoder.h"
 #include "display/text_writer.h"
 #include "intro/show_module.h"
-#include "intro/tick_delay.h"
 #include "music/music_timer.h"
 #include "music/opl2_access.h"
 #include "music/player_state.h"
 #include "platform/pc.h"
+#include "platform/tick_delay.h"
 
 namespace {
 

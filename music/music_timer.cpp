@@ -8,21 +8,9 @@ uint16_t chain_accumulator;
 
 namespace {
 
-constexpr uint16_t MUSIC_TICK_HZ = 50;
-
-// 8253/8254: channel 0 counts this input clock down from its divisor and raises IRQ0 at 0.
-constexpr uint32_t PIT_CLOCK_HZ = 1193180;
-constexpr uint16_t PIT_CONTROL_PORT = 0x43;
-constexpr uint16_t PIT_CHANNEL_0_PORT = 0x40;
-constexpr uint8_t PIT_CHANNEL_0_SQUARE_WAVE = 0x36;  // 00 11 011 0: ch 0, low+high, mode 3, binary
-
-// 8259A: 0x20 to the command port is the non-specific end of interrupt.
-constexpr uint16_t PIC_COMMAND_PORT = 0x20;
-constexpr uint8_t PIC_END_OF_INTERRUPT = 0x20;
-
 // Vector 8 (IRQ0) in the real-mode vector table: offset word at 0:0x20, segment at 0:0x22.
 constexpr uint16_t VECTOR_SEGMENT = 0x0000;
-constexpr uint16_t VECTOR_8_OFFSET = 8 * 4;
+constexpr uint16_t VECTOR_8_OFFSET = IRQ0_VECTOR * 4;
 
 void program_divisor(uint16_t divisor)
 {
@@ -44,7 +32,7 @@ void timer_install()
     interrupts_disable();
     old_timer_vector.offset = far_read16(VECTOR_SEGMENT, VECTOR_8_OFFSET);
     old_timer_vector.segment = far_read16(VECTOR_SEGMENT, VECTOR_8_OFFSET + 2);
-    write_vector_8(timer_entry_address());
+    write_vector_8(timer_entry(timer_isr, old_timer_vector));
     timer_set_rate(MUSIC_TICK_HZ);
     interrupts_enable();
 }
@@ -59,7 +47,7 @@ void timer_remove()
 
 void timer_set_rate(uint16_t rate_hz)
 {
-    const uint16_t divisor = static_cast<uint16_t>(PIT_CLOCK_HZ / rate_hz);  // 50 Hz: 23,863
+    const uint16_t divisor = static_cast<uint16_t>(pit_divisor(rate_hz));  // 50 Hz: 23,863
     program_divisor(divisor);
     chain_step = divisor;
     chain_accumulator = 0;

@@ -4,10 +4,16 @@
 
 #include <stdint.h>
 
-#include "platform/pc.h"  // timer_isr, old_timer_vector
+#include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
-extern uint16_t chain_step;         // the divisor in force
-extern uint16_t chain_accumulator;  // + chain_step a tick; a carry chains to the old handler
+constexpr uint16_t MUSIC_TICK_HZ = 50;
+// Master clocks from one music tick to the next: 1,193,180 / 50 = 23,863 timer counts.
+constexpr uint64_t MUSIC_TICK_CLOCKS = irq0_period_clocks(pit_divisor(MUSIC_TICK_HZ));
+
+extern FarPointer old_timer_vector;  // what vector 8 held at timer_install, chained to
+extern uint16_t chain_step;          // the divisor in force
+extern uint16_t chain_accumulator;   // + chain_step a tick; a carry chains to the old handler
 
 // Hooks vector 8 and sets 50 Hz, with interrupts disabled; enables them afterwards.
 void timer_install();
@@ -21,3 +27,7 @@ void timer_set_rate(uint16_t rate_hz);
 
 // Programs timer channel 0 with divisor 0, which the chip counts as 65,536.
 void timer_reset_rate();
+
+// The IRQ0 handler, through the platform's entry: one player tick, then true when this tick
+// goes on into old_timer_vector, false when it has sent the end-of-interrupt itself.
+bool timer_isr();

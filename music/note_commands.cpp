@@ -10,25 +10,6 @@ const uint16_t NOTE_FNUMS[12] = {0x16B, 0x181, 0x198, 0x1B0, 0x1CA, 0x1E5,
 
 namespace {
 
-constexpr uint8_t REG_FREQ_LOW = 0xA0;
-constexpr uint8_t REG_FREQ_HIGH = 0xB0;
-constexpr uint8_t REG_CONNECTION = 0xC0;
-constexpr uint8_t KEY_ON = 0x20;
-
-enum Effect : uint8_t {
-    PORTAMENTO_UP = 0x1,
-    PORTAMENTO_DOWN = 0x2,
-    TONE_SLIDE = 0x3,
-    TONE_SLIDE_VOLUME_SLIDE = 0x5,
-    VOLUME_SLIDE = 0xA,
-    SET_VOLUME = 0xC,
-    PATTERN_BREAK = 0xD,
-    SET_SPEED = 0xF,
-};
-
-// Volume slide parameters from 50 up raise the volume by (parameter - 50).
-constexpr uint8_t VOLUME_SLIDE_UP_BASE = 50;
-
 constexpr NoteOutcome NO_BREAK = {false, 0};
 
 bool is_scale_note(uint8_t n)
@@ -49,36 +30,37 @@ int8_t negated(uint8_t parameter)
 NoteOutcome run_effect(ChannelState& c, uint8_t channel, uint8_t effect, uint8_t parameter)
 {
     switch (effect) {
-        case PORTAMENTO_UP:
+        case RAD_PORTAMENTO_UP:
             c.porta_step = static_cast<int8_t>(parameter);
             break;
-        case PORTAMENTO_DOWN:
+        case RAD_PORTAMENTO_DOWN:
             c.porta_step = negated(parameter);
             break;
-        case TONE_SLIDE:
+        case RAD_TONE_SLIDE:
             if (parameter != 0) {
                 c.tone_speed = parameter;
             }
             c.tone_active = 1;
             break;
-        case TONE_SLIDE_VOLUME_SLIDE:
-        case VOLUME_SLIDE:
-            c.volume_step = parameter >= VOLUME_SLIDE_UP_BASE
-                                ? negated(static_cast<uint8_t>(parameter - VOLUME_SLIDE_UP_BASE))
-                                : static_cast<int8_t>(parameter);
-            if (effect == TONE_SLIDE_VOLUME_SLIDE) {
+        case RAD_TONE_SLIDE_VOLUME_SLIDE:
+        case RAD_VOLUME_SLIDE:
+            c.volume_step =
+                parameter >= RAD_VOLUME_SLIDE_UP_BASE
+                    ? negated(static_cast<uint8_t>(parameter - RAD_VOLUME_SLIDE_UP_BASE))
+                    : static_cast<int8_t>(parameter);
+            if (effect == RAD_TONE_SLIDE_VOLUME_SLIDE) {
                 c.tone_active = 1;
             }
             break;
-        case SET_VOLUME:
+        case RAD_SET_VOLUME:
             set_volume(channel, parameter);
             break;
-        case PATTERN_BREAK:
+        case RAD_PATTERN_BREAK:
             if (parameter < RAD_PATTERN_LINES) {
                 return {true, parameter};
             }
             break;
-        case SET_SPEED:
+        case RAD_SET_SPEED:
             player_state.speed = parameter;
             break;
         default:  // 0, 4, 6-9, B, E: no function
@@ -100,7 +82,7 @@ NoteOutcome play_note(uint8_t channel, uint8_t note, uint8_t command, uint8_t pa
     const uint8_t effect = rad_effect(command);
     if (note != 0) {
         const uint8_t n = note & 0x0F;
-        if (effect == TONE_SLIDE) {
+        if (effect == RAD_TONE_SLIDE) {
             // The note is the slide's target and is not struck.
             if (is_scale_note(n)) {
                 c.tone_target =
@@ -113,7 +95,7 @@ NoteOutcome play_note(uint8_t channel, uint8_t note, uint8_t command, uint8_t pa
             return NO_BREAK;
         }
         // Clearing key-on first makes the key-on below restart the envelopes.
-        c.freq_high &= static_cast<uint8_t>(~KEY_ON);
+        c.freq_high &= static_cast<uint8_t>(~FREQ_HIGH_KEY_ON);
         opl_write(REG_FREQ_HIGH + channel, c.freq_high);
         const uint8_t instrument = rad_instrument(note, command);
         if (instrument != 0) {
@@ -123,7 +105,7 @@ NoteOutcome play_note(uint8_t channel, uint8_t note, uint8_t command, uint8_t pa
         // released, with the instrument loaded.
         if (is_scale_note(n)) {
             const uint16_t fnum = NOTE_FNUMS[n - 1];
-            c.freq_high = static_cast<uint8_t>(KEY_ON | octave_of(note) << 2 | fnum >> 8);
+            c.freq_high = static_cast<uint8_t>(FREQ_HIGH_KEY_ON | octave_of(note) << 2 | fnum >> 8);
             c.freq_low = static_cast<uint8_t>(fnum);
             opl_write(REG_FREQ_LOW + channel, c.freq_low);
             opl_write(REG_FREQ_HIGH + channel, c.freq_high);
@@ -148,14 +130,14 @@ void load_instrument(uint8_t channel, uint8_t instrument)
     // Modulator before carrier in each operator group, the channel's connection last.
     const uint8_t t = OPERATOR_OFFSETS[channel];
     opl_write(t, record[1]);
-    opl_write(t + 0x03, record[0]);
-    opl_write(t + 0x20, record[3]);
-    opl_write(t + 0x23, record[2]);
-    opl_write(t + 0x40, record[5]);
-    opl_write(t + 0x43, record[4]);
-    opl_write(t + 0x60, record[7]);
-    opl_write(t + 0x63, record[6]);
-    opl_write(t + 0xC0, record[10]);
-    opl_write(t + 0xC3, record[9]);
+    opl_write(t + CARRIER, record[0]);
+    opl_write(t + GROUP_LEVEL, record[3]);
+    opl_write(t + GROUP_LEVEL + CARRIER, record[2]);
+    opl_write(t + GROUP_ENVELOPE, record[5]);
+    opl_write(t + GROUP_ENVELOPE + CARRIER, record[4]);
+    opl_write(t + GROUP_SUSTAIN, record[7]);
+    opl_write(t + GROUP_SUSTAIN + CARRIER, record[6]);
+    opl_write(t + GROUP_WAVEFORM, record[10]);
+    opl_write(t + GROUP_WAVEFORM + CARRIER, record[9]);
     opl_write(REG_CONNECTION + channel, record[8]);
 }

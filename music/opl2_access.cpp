@@ -1,6 +1,7 @@
 #include "music/opl2_access.h"
 
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
 const uint8_t OPERATOR_OFFSETS[9] = {0x20, 0x21, 0x22, 0x28, 0x29, 0x2A, 0x30, 0x31, 0x32};
 
@@ -18,7 +19,7 @@ constexpr uint8_t LAST_RESET_REGISTER = 0xF5;
 void pause(uint8_t reads)
 {
     for (uint8_t i = 0; i < reads; ++i) {
-        port_in8(opl_port);
+        port_in8(OPL2_ADDRESS_PORT);
     }
 }
 
@@ -26,9 +27,9 @@ void pause(uint8_t reads)
 
 void opl_write(uint8_t reg, uint8_t value)
 {
-    port_out8(opl_port, reg);
+    port_out8(OPL2_ADDRESS_PORT, reg);
     pause(ADDRESS_PAUSE_READS);
-    port_out8(opl_port + 1, value);
+    port_out8(OPL2_DATA_PORT, value);
     pause(DATA_PAUSE_READS);
 }
 

@@ -14,7 +14,21 @@
 
 #include <stdint.h>
 
-constexpr uint16_t opl_port = 0x388;  // the data port is the next one
+// The registers by name (ports: OPL2_ADDRESS_PORT, OPL2_DATA_PORT in platform/pc_hardware.h).
+constexpr uint8_t REG_TEST = 0x01;             // --x----- waveform select enable
+constexpr uint8_t REG_CSM_NOTE_SELECT = 0x08;  // x------- composite sine; -x------ note select
+constexpr uint8_t REG_FREQ_LOW = 0xA0;         // + channel
+constexpr uint8_t REG_FREQ_HIGH = 0xB0;        // + channel
+constexpr uint8_t REG_RHYTHM = 0xBD;           // tremolo and vibrato depth, rhythm mode
+constexpr uint8_t REG_CONNECTION = 0xC0;       // + channel
+constexpr uint8_t FREQ_HIGH_KEY_ON = 0x20;
+constexpr uint8_t WAVEFORM_SELECT_ENABLE = 0x20;
+// From a channel's modulator register in the 0x20 group to its other operator registers.
+constexpr uint8_t CARRIER = 0x03;
+constexpr uint8_t GROUP_LEVEL = 0x20;     // 0x40 group
+constexpr uint8_t GROUP_ENVELOPE = 0x40;  // 0x60 group: attack, decay
+constexpr uint8_t GROUP_SUSTAIN = 0x60;   // 0x80 group: sustain level, release
+constexpr uint8_t GROUP_WAVEFORM = 0xC0;  // 0xE0 group
 
 // Modulator register of each channel in the 0x20 group.
 extern const uint8_t OPERATOR_OFFSETS[9];

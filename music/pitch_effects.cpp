@@ -13,9 +13,6 @@ constexpr uint16_t FNUM_MAX = 0x3FF;      // 10 bits
 constexpr uint8_t BLOCK_MAX = 7;          // 3 bits
 constexpr Pitch PITCH_MAX_NORMAL = 2751;  // block 7, fnum 685
 
-constexpr uint8_t REG_FREQ_LOW = 0xA0;
-constexpr uint8_t REG_FREQ_HIGH = 0xB0;
-constexpr uint8_t CARRIER_LEVEL = 0x23;   // from the modulator's 0x20-group register
 constexpr uint8_t FREQ_HIGH_KEPT = 0xE0;  // key-on and the two unused bits
 constexpr uint8_t LEVEL_KEY_SCALE = 0xC0;
 constexpr uint8_t LEVEL_ATTENUATION = 0x3F;
@@ -71,7 +68,7 @@ void set_volume(uint8_t channel, uint8_t volume)
     ChannelState& c = player_state.channels[channel];
     c.carrier_level =
         static_cast<uint8_t>((c.carrier_level & LEVEL_KEY_SCALE) | (VOLUME_MAX - volume));
-    opl_write(OPERATOR_OFFSETS[channel] + CARRIER_LEVEL, c.carrier_level);
+    opl_write(OPERATOR_OFFSETS[channel] + GROUP_LEVEL + CARRIER, c.carrier_level);
 }
 
 void update_effects()

@@ -7,19 +7,10 @@ PlayerState player_state;
 void (*player_guard_observer)(PlayerGuard, uint8_t, uint16_t) = nullptr;
 #endif
 
-namespace {
-
-// 0x01: bit 5 lets the 0xE0 group choose waveforms. 0x08: composite sine mode and note
-// select off. 0xBD: rhythm mode off, tremolo and vibrato depth low.
-constexpr uint8_t REG_TEST = 0x01;
-constexpr uint8_t WAVEFORM_SELECT_ENABLE = 0x20;
-constexpr uint8_t REG_CSM_NOTE_SELECT = 0x08;
-constexpr uint8_t REG_RHYTHM = 0xBD;
-
-}  // namespace
-
 bool player_init(const uint8_t* module, uint32_t module_bytes)
 {
+    // Waveform select on for the 0xE0 group; composite sine mode and note select off; rhythm
+    // mode off, tremolo and vibrato depth low.
     opl_reset();
     opl_write(REG_TEST, WAVEFORM_SELECT_ENABLE);
     opl_write(REG_CSM_NOTE_SELECT, 0x00);
@@ -34,6 +25,9 @@ bool player_init(const uint8_t* module, uint32_t module_bytes)
         return false;
     }
 
+    // Every start begins from the state of a freshly started program, whatever an earlier
+    // run of the show left in the channels' mirrors and slides.
+    player_state = PlayerState{};
     PlayerState& s = player_state;
     s.module = bytes;
     s.speed = layout.flags & RAD_FLAGS_SPEED;

@@ -41,6 +41,20 @@ constexpr uint8_t RAD_LINE_NUMBER = 0x7F;
 constexpr uint8_t RAD_CHANNEL = 0x7F;  // the channel byte without its last-record flag
 constexpr uint8_t RAD_NOTE_KEY_OFF = 15;
 
+// The effect of a note record: the command byte's low four bits. The others have no function.
+enum RadEffect : uint8_t {
+    RAD_PORTAMENTO_UP = 0x1,
+    RAD_PORTAMENTO_DOWN = 0x2,
+    RAD_TONE_SLIDE = 0x3,
+    RAD_TONE_SLIDE_VOLUME_SLIDE = 0x5,
+    RAD_VOLUME_SLIDE = 0xA,
+    RAD_SET_VOLUME = 0xC,
+    RAD_PATTERN_BREAK = 0xD,
+    RAD_SET_SPEED = 0xF,
+};
+// Volume slide parameters from 50 up raise the volume by (parameter - 50).
+constexpr uint8_t RAD_VOLUME_SLIDE_UP_BASE = 50;
+
 // A module held in place: its bytes and how many there are.
 struct RadBytes {
     const uint8_t* data;

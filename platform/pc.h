@@ -1,12 +1,12 @@
-// The machine as the Parts see it: an IBM PC compatible in real mode.
+// The machine as the show sees it: an IBM PC compatible in real mode.
 //
-// Every Part reaches the hardware through these calls and nothing else. Two platforms
+// The show reaches the hardware through these calls and nothing else. Two platforms
 // implement them and the choice is made at link time:
 //   platform/dos   the real thing: inline asm for in/out, cli/sti, int 10h/1Ah/21h
 //   platform/host  a deterministic virtual PC (clock, PIT, PIC, BIOS, VGA, VESA, OPL2)
-// There are no virtual calls and no state behind this header that the Parts could see.
+// There are no virtual calls and no state behind this header that the show could see.
 //
-// Only <stdint.h> is included: the Parts compile for the 16-bit DOS target, freestanding.
+// Only <stdint.h> is included: the show compiles for the 16-bit DOS target, freestanding.
 #pragma once
 
 #include <stdint.h>
@@ -15,7 +15,6 @@
 
 uint8_t port_in8(uint16_t port);
 void port_out8(uint16_t port, uint8_t value);
-uint16_t port_in16(uint16_t port);
 void port_out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
 
 // ---- Interrupt flag -----------------------------------------------------------------------
@@ -24,7 +23,7 @@ void interrupts_disable();  // cli
 void interrupts_enable();   // sti
 
 // ---- Real-mode memory ---------------------------------------------------------------------
-// The 1 MiB address space as segment:offset. The Parts use it for the interrupt vector
+// The 1 MiB address space as segment:offset. The show uses it for the interrupt vector
 // table (segment 0) and for blocks that live outside the program's data segment.
 
 struct FarPointer {
@@ -73,20 +72,22 @@ void dos_put_char(uint8_t c);              // AH=02h, DL = c
 void dos_put_string(const char* text);     // AH=09h, DS:DX = text ended by '$'
 [[noreturn]] void dos_exit(uint8_t code);  // AH=4Ch, AL = code
 
-// ---- Embedded blocks outside the data segment ---------------------------------------------
+// ---- Blocks outside the data segment -----------------------------------------------------
 
-// The PictureStream is too large to sit beside code and data in the program's one 64 KiB
-// segment; it has a segment of its own and is read with far_read8.
-uint16_t picture_stream_segment();
+// A block too large to sit beside code and data in the program's one 64 KiB segment has a
+// segment of its own, put there by the program's loader: the linker script on DOS, the
+// host's program loader on the virtual PC. Returns the segment at whose offset 0 the block
+// starts; it is read with far_read8.
+uint16_t far_segment(const uint8_t* block);
 
 // ---- The IRQ0 entry -----------------------------------------------------------------------
 
-// The far address to put into vector 8. The entry saves the interrupted flow's whole state,
-// calls timer_isr() with interrupts disabled, and then either continues at old_timer_vector
-// exactly as if IRQ0 had invoked that handler (timer_isr returned true) or returns from the
-// interrupt (false; timer_isr has sent the end-of-interrupt itself).
-FarPointer timer_entry_address();
+// An IRQ0 handler in C++, run with interrupts disabled: true to go on into the handler that
+// the entry chains to, false when it has sent the end-of-interrupt itself.
+typedef bool (*TimerHandler)();
 
-// Supplied by the music timer.
-bool timer_isr();
-extern FarPointer old_timer_vector;
+// Makes the platform's IRQ0 entry call handler and chain to `chain`, and returns the entry's
+// far address, for vector 8; call it with interrupts disabled. The entry saves the interrupted
+// flow's whole state, runs the handler, and then either continues at chain exactly as if IRQ0
+// had invoked that handler (true) or returns from the interrupt (false).
+FarPointer timer_entry(TimerHandler handler, FarPointer chain);

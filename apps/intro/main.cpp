@@ -3,50 +3,42 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "apps/intro/options.h"
-#include "apps/intro/output_frames.h"
 #include "apps/intro/progress.h"
 #include "apps/intro/timeline.h"
 #include "apps/intro/video_file.h"
 #include "apps/intro/window.h"
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "intro/show_module.h"
-#include "music/player_state.h"
+#include "music/host/module_file.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
-#include "tools/radinfo/module_file.h"
+#include "platform/host/output_frames.h"
 
 namespace {
 
 constexpr const char* NO_DISPLAY_VIDEO = "out/intro.mp4";
 constexpr uint32_t VIDEO_FRAMES_PER_SECOND = 60;
 
-// Powers the machine on with the keys the options press.
-host::Machine& power_on(const Options& options)
-{
-    host::reset_machine();
-    host::schedule_keys(options.keys);
-    return host::machine();
-}
-
 // The show's length, for the progress bar: a run of the machine alone is quick.
 uint64_t show_clocks(const Options& options)
 {
-    host::Machine& m = power_on(options);
+    host::Machine& m = intro_host::load_show(options.keys);
     m.trace_enabled = false;
     m.opl2.make_samples = false;
-    host::run_program(intro_main);
+    intro_host::run_show();
     return m.clock;
 }
 
 // The first frame drawn at or after each requested moment.
 void write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
 {
-    const double now = double(m.clock) / host::MASTER_CLOCK_HZ;
+    const double now = double(m.clock) / MASTER_CLOCK_HZ;
     for (FrameRequest& request : frames) {
         if (request.written || request.seconds > now) {
             continue;
@@ -58,6 +50,25 @@ void write_due_frames(std::vector<FrameRequest>& frames, const host::Machine& m)
             std::fprintf(stderr, "intro: cannot write %s\n", request.path.c_str());
         }
     }
+}
+
+// Written whole or not at all: into a file beside it, then moved into place.
+bool write_timeline_json(const std::string& path, const nlohmann::json& timeline)
+{
+    const std::string part = path + ".part";
+    {
+        std::ofstream file(part);
+        file << timeline.dump(1) << '\n';
+        if (!file.flush()) {
+            std::remove(part.c_str());
+            return false;
+        }
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -72,9 +83,9 @@ int main(int argc, char** argv)
         std::fputs(USAGE, stdout);
         return 0;
     }
-    radinfo::ModuleFile tune;
+    music_host::ModuleFile tune;
     if (!options.module_path.empty()) {
-        tune = radinfo::read_module_file(options.module_path);
+        tune = music_host::read_module_file(options.module_path);
         if (!tune.message.empty()) {
             std::fprintf(stderr, "intro: %s\n", tune.message.c_str());
         }
@@ -82,7 +93,6 @@ int main(int argc, char** argv)
             return tune.refusal;
         }
         set_show_module(tune.bytes.data(), uint32_t(tune.bytes.size()));
-        player_state = PlayerState{};  // the check played the module: the show starts afresh
     }
     auto window = std::unique_ptr<Window, void (*)(Window*)>(nullptr, nullptr);
     if (!options.headless && options.video_path.empty()) {
@@ -99,8 +109,9 @@ int main(int argc, char** argv)
     const bool show_progress = !options.video_path.empty() && !options.quiet;
     start_progress(progress, show_progress, show_progress ? show_clocks(options) : 0);
 
-    host::Machine& m = power_on(options);
-    m.trace_enabled = options.timeline;
+    host::Machine& m = intro_host::load_show(options.keys);
+    const bool want_json = !options.timeline_json_path.empty();
+    m.trace_enabled = options.timeline || want_json;
     // The chip's sound is made only for those who hear or keep it; a run for the chip log,
     // the timeline or frames takes every write and makes no sample.
     m.opl2.make_samples = window || !options.wav_path.empty() || !options.video_path.empty();
@@ -139,15 +150,19 @@ int main(int argc, char** argv)
     };
 
     const std::clock_t cpu_start = std::clock();
-    const int code = host::run_program(intro_main);
+    const int code = intro_host::run_show();
     const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     m.frame_observer = nullptr;
     end_progress(progress, m.clock);
 
+    const double show_seconds = double(m.clock) / MASTER_CLOCK_HZ;
+    std::vector<Phase> phases;
+    if (m.trace_enabled) {
+        phases = find_phases(m.trace);
+    }
     if (options.timeline) {
-        std::fputs(format_timeline(find_phases(m.trace)).c_str(), stdout);
-        std::printf("show %.3f s of machine time, CPU time %.3f s\n",
-                    double(m.clock) / host::MASTER_CLOCK_HZ, cpu_seconds);
+        std::fputs(format_timeline(phases).c_str(), stdout);
+        std::printf("show %.3f s of machine time, CPU time %.3f s\n", show_seconds, cpu_seconds);
     }
     int result = code;
     const std::vector<int16_t> sound = window ? std::move(recorded) : host::take_audio(m);
@@ -183,6 +198,31 @@ int main(int argc, char** argv)
     }
     if (window) {
         print_window_figures(*window, m);
+    }
+    if (want_json) {
+        nlohmann::json timeline = {{"show_seconds", show_seconds},
+                                   {"exit_code", code},
+                                   {"cpu_seconds", cpu_seconds},
+                                   {"phases", timeline_json(phases)}};
+        if (!window) {
+            timeline["chip_samples"] = sound.size();  // at 49,716 Hz, from power-on to the exit
+        } else {
+            const WindowFigures f = window_figures(*window);
+            timeline["window"] = {{"latest_frame_ms", f.latest_frame_ms},
+                                  {"earliest_frame_ms", f.earliest_frame_ms},
+                                  {"sound", f.sound},
+                                  {"device_rate_hz", f.device_rate_hz},
+                                  {"latency_ms", f.latency_ms},
+                                  {"least_queued_ms", f.least_queued_ms},
+                                  {"underruns", f.underruns},
+                                  {"stalls_skipped", f.stalls_skipped}};
+        }
+        if (write_timeline_json(options.timeline_json_path, timeline)) {
+            std::printf("timeline written to %s\n", options.timeline_json_path.c_str());
+        } else {
+            std::fprintf(stderr, "intro: cannot write %s\n", options.timeline_json_path.c_str());
+            result = 1;
+        }
     }
     std::printf("exit code %d\n", code);
     return result;

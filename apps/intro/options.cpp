@@ -22,6 +22,9 @@ const char USAGE[] =
     "  --module FILE.rad        the show with another tune: any RAD 1.0 module that the\n"
     "                           player takes (checked as radinfo checks it)\n"
     "  --timeline               the phases the machine saw, and the CPU time of the run\n"
+    "  --timeline-json FILE     the same as JSON, for programs: the phases with their\n"
+    "                           figures, the show's length, exit code and chip samples,\n"
+    "                           or the window's figures\n"
     "  --quiet                  no progress bar\n"
     "  --help                   this text\n"
     "\n"
@@ -69,9 +72,9 @@ bool parse_esc(Options& o, const std::string& value)
     if (!parse_seconds(value, seconds)) {
         return false;
     }
-    const auto clock = static_cast<uint64_t>(seconds * host::MASTER_CLOCK_HZ);
+    const auto clock = static_cast<uint64_t>(seconds * MASTER_CLOCK_HZ);
     o.keys.push_back({clock, 0x01});
-    o.keys.push_back({clock + host::MASTER_CLOCK_HZ / 10, 0x81});
+    o.keys.push_back({clock + MASTER_CLOCK_HZ / 10, 0x81});
     return true;
 }
 
@@ -85,6 +88,8 @@ const OptionSpec OPTIONS[] = {
     {"--wav", true, [](Options& o, const std::string& v) { return set_path(o.wav_path, v); }},
     {"--opl-log", true,
      [](Options& o, const std::string& v) { return set_path(o.opl_log_path, v); }},
+    {"--timeline-json", true,
+     [](Options& o, const std::string& v) { return set_path(o.timeline_json_path, v); }},
     {"--esc-at", true, parse_esc},
     {"--module", true, [](Options& o, const std::string& v) { return set_path(o.module_path, v); }},
     {"--wav-rate", true,

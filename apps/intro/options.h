@@ -23,6 +23,7 @@ struct Options {
     std::string wav_path;
     uint32_t wav_rate_hz = OPL2_SAMPLE_RATE_HZ;
     std::string opl_log_path;
+    std::string timeline_json_path;
     std::string module_path;           // another tune in the embedded one's place
     std::vector<host::KeyEvent> keys;  // pressed during the show
 };

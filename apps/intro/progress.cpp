@@ -13,8 +13,8 @@ constexpr auto REDRAW_EVERY = std::chrono::milliseconds(100);
 
 void draw(const Progress& p, uint64_t clock, std::chrono::steady_clock::time_point now)
 {
-    const double show_seconds = double(clock) / host::MASTER_CLOCK_HZ;
-    const double total_seconds = double(p.total_clocks) / host::MASTER_CLOCK_HZ;
+    const double show_seconds = double(clock) / MASTER_CLOCK_HZ;
+    const double total_seconds = double(p.total_clocks) / MASTER_CLOCK_HZ;
     const double fraction = p.total_clocks ? std::min(1.0, double(clock) / p.total_clocks) : 1.0;
     const double wall_seconds = std::chrono::duration<double>(now - p.started).count();
     char bar[BAR_WIDTH + 1];

@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/host/program_trace.h"
+#include "platform/pc_hardware.h"
+
 namespace {
 
 using host::Event;
 using host::TraceEntry;
 
-constexpr uint64_t TICK_CLOCKS = 12 * 65536;
+constexpr uint64_t TICK_CLOCKS = BIOS_TICK_CLOCKS;
 // Uploads closer than this belong to one fade: a level every three frames.
-constexpr uint64_t FADE_GAP_CLOCKS = host::MASTER_CLOCK_HZ / 10;
+constexpr uint64_t FADE_GAP_CLOCKS = MASTER_CLOCK_HZ / 10;
 // Holds on the tick count shorter than this are the text writer's pacing, not phases.
 constexpr uint64_t HOLD_MIN_CLOCKS = 40 * TICK_CLOCKS;
 
 double seconds(uint64_t clocks)
 {
-    return double(clocks) / host::MASTER_CLOCK_HZ;
+    return double(clocks) / MASTER_CLOCK_HZ;
 }
 
 std::string printed(const char* format, double a, double b = 0)
@@ -30,9 +33,7 @@ struct Finder {
     std::vector<Phase> phases;
 
     // Palette uploads in progress and gathered into a fade.
-    int upload_bytes = -1;
-    uint32_t upload_sum = 0;
-    uint64_t upload_clock = 0;
+    host::DacUploadReader dac;
     std::vector<std::pair<uint64_t, uint32_t>> uploads;  // clock, sum of components
 
     // Runs of the same kind of main-flow call.
@@ -47,6 +48,24 @@ struct Finder {
     uint64_t irq0_count = 0;
     uint64_t irq0_taken_clock = 0;
     uint64_t longest_irq0_clocks = 0;
+    bool in_irq0 = false;  // the interrupt being handled is IRQ0, not the keyboard's
+
+    // The BIOS's tick count, as the timer chip drives it: one tick for every 65,536 counts of
+    // its input clock, reached on the IRQ0 whose count completes them (on each one at the
+    // BIOS's own rate, on every second or third one at the music's 50 Hz).
+    uint32_t divisor = 65536;
+    uint32_t divisor_counts = 0;
+    uint64_t bios_ticks = 0;
+    uint64_t run_start_bios_ticks = 0;
+
+    void bios_tick_due()
+    {
+        divisor_counts += divisor;
+        if (divisor_counts >= 65536) {
+            divisor_counts -= 65536;
+            ++bios_ticks;
+        }
+    }
     bool palette_since_mode_set = false;
     // The last main-flow call that was neither a DAC access nor a retrace poll.
     uint64_t last_other_clock = 0;
@@ -60,18 +79,25 @@ struct Finder {
         const uint64_t first = uploads.front().first;
         const uint64_t end = uploads.back().first;
         if (uploads.size() == 1) {
-            phases.push_back({first, first, "palette set", ""});
+            phases.push_back({first, first, "palette set", "", {}});
         } else {
             // Each level waits its frames before its upload: the fade began about one level's
             // time before the first upload, and not before the call that came before it.
             const uint64_t level_clocks = (end - first) / (uploads.size() - 1);
             const uint64_t start = std::max(first - level_clocks, fade_floor_clock);
             const bool in = uploads.front().second < uploads.back().second;
-            phases.push_back({start, end, in ? "fade-in" : "fade-out",
-                              std::to_string(uploads.size()) + " levels"});
+            counted(start, end, in ? "fade-in" : "fade-out", "levels", uploads.size(), "levels");
         }
         palette_since_mode_set = true;
         uploads.clear();
+    }
+
+    // A phase with one count: "45 ticks" for the reader, {"ticks": 45} for programs.
+    void counted(uint64_t from, uint64_t to, const std::string& name, const char* figure,
+                 uint64_t count, const char* what)
+    {
+        phases.push_back(
+            {from, to, name, std::to_string(count) + " " + what, {{figure, double(count)}}});
     }
 
     void end_run()
@@ -79,23 +105,19 @@ struct Finder {
         if (run_count == 0) {
             return;
         }
-        std::string details;
         if (run_name == "hold") {
-            // A wait of n ticks lasts more than n - 1 and at most n tick periods.
-            const uint64_t ticks = (run_end - run_start + TICK_CLOCKS - 1) / TICK_CLOCKS;
+            // The BIOS ticks that passed between the first read of the count and the last:
+            // a hold on 16-bit tick counts ends when the count has moved that far.
             if (run_end - run_start >= HOLD_MIN_CLOCKS) {
-                phases.push_back({run_start, run_end, "held on the tick count",
-                                  std::to_string(ticks) + " ticks"});
+                counted(run_start, run_end, "held on the tick count", "ticks",
+                        bios_ticks - run_start_bios_ticks, "ticks");
             }
         } else if (run_name == "screen blanked") {
-            phases.push_back({run_start, run_end, run_name,
-                              std::to_string(run_count) + " DOS character outputs"});
+            counted(run_start, run_end, run_name, "outputs", run_count, "DOS character outputs");
         } else if (run_name == "picture" || run_name == "window moved") {
-            phases.push_back(
-                {run_start, run_end, run_name, std::to_string(run_count) + " window moves"});
+            counted(run_start, run_end, run_name, "window_moves", run_count, "window moves");
         } else if (run_name == "chip written") {
-            phases.push_back(
-                {run_start, run_end, run_name, std::to_string(run_count) + " register writes"});
+            counted(run_start, run_end, run_name, "writes", run_count, "register writes");
         }
         run_count = 0;
         run_name.clear();
@@ -109,16 +131,18 @@ struct Finder {
             end_run();
             run_name = name;
             run_start = clock;
+            run_start_bios_ticks = bios_ticks;
         }
         run_end = clock;
         run_count += counted;
     }
 
-    void single(uint64_t clock, const std::string& name, const std::string& details = "")
+    void single(uint64_t clock, const std::string& name, const std::string& details = "",
+                std::vector<Figure> figures = {})
     {
         end_fade();
         end_run();
-        phases.push_back({clock, clock, name, details});
+        phases.push_back({clock, clock, name, details, std::move(figures)});
     }
 
     // Keyboard reads: the text writer's Esc test after each glyph.
@@ -126,44 +150,43 @@ struct Finder {
 
     void port_out(const TraceEntry& e)
     {
-        if (e.port == 0x3C8 && e.value == 0) {
-            upload_bytes = 0;
-            upload_sum = 0;
-            upload_clock = e.clock;
-            return;
-        }
-        if (e.port == 0x3C9 && upload_bytes >= 0) {
-            upload_sum += e.value;
-            if (++upload_bytes == 768) {
-                if (!uploads.empty() && upload_clock - uploads.back().first > FADE_GAP_CLOCKS) {
+        if (e.port == DAC_WRITE_INDEX_PORT || e.port == DAC_DATA_PORT) {
+            if (dac.take(e)) {
+                uint32_t sum = 0;
+                for (uint8_t component : dac.upload.palette.rgb) {
+                    sum += component;
+                }
+                if (!uploads.empty() && dac.upload.clock - uploads.back().first > FADE_GAP_CLOCKS) {
                     end_fade();
                 }
                 end_run();
                 if (uploads.empty()) {
                     fade_floor_clock = last_other_clock;
                 }
-                uploads.push_back({upload_clock, upload_sum});
-                upload_bytes = -1;
+                uploads.push_back({dac.upload.clock, sum});
             }
             return;
         }
-        if (e.port == 0x43 && (e.value >> 6) == 0) {
+        if (e.port == PIT_CONTROL_PORT && (e.value >> 6) == 0) {
             pit_bytes = 0;
             return;
         }
-        if (e.port == 0x40 && pit_bytes >= 0) {
+        if (e.port == PIT_CHANNEL_0_PORT && pit_bytes >= 0) {
             pit_divisor =
                 static_cast<uint16_t>(pit_bytes == 0 ? e.value : pit_divisor | e.value << 8);
             if (++pit_bytes == 2) {
-                const double hz = 1193180.0 / (pit_divisor == 0 ? 65536 : pit_divisor);
+                divisor = pit_divisor == 0 ? 65536 : pit_divisor;
+                divisor_counts = 0;
+                const double hz = double(PIT_CLOCK_HZ) / divisor;
                 single(e.clock, pit_divisor == 0 ? "timer at the BIOS rate" : "timer set",
-                       printed("divisor %.0f, %.3f Hz", pit_divisor, hz));
+                       printed("divisor %.0f, %.3f Hz", pit_divisor, hz),
+                       {{"divisor", double(pit_divisor)}, {"hz", hz}});
                 pit_bytes = -1;
             }
             return;
         }
-        if (e.port == 0x388 || e.port == 0x389) {
-            run("chip written", e.clock, e.port == 0x389);
+        if (e.port == OPL2_ADDRESS_PORT || e.port == OPL2_DATA_PORT) {
+            run("chip written", e.clock, e.port == OPL2_DATA_PORT);
         }
     }
 
@@ -177,7 +200,8 @@ struct Finder {
         } else if (e.port == 0x21 && ah == 0x09) {
             single(e.clock, "message printed", "INT 21h AH=09h");
         } else if (e.port == 0x21 && ah == 0x4C) {
-            single(e.clock, "exit", "code " + std::to_string(e.value & 0xFF));
+            single(e.clock, "exit", "code " + std::to_string(e.value & 0xFF),
+                   {{"code", double(e.value & 0xFF)}});
         } else if (e.port == 0x10 && e.value == 0x1100) {
             single(e.clock, "text font loaded", "INT 10h AX=1100h");
         } else if (e.port == 0x10 && e.value == 0x0200) {
@@ -197,18 +221,24 @@ struct Finder {
     void entry(const TraceEntry& e)
     {
         if (e.in_interrupt) {
-            if (e.event == Event::HardwareInterrupt && e.port == 8) {
-                ++irq0_count;
-                irq0_taken_clock = e.clock;
+            if (e.event == Event::HardwareInterrupt) {
+                in_irq0 = e.port == 8;
+                if (in_irq0) {
+                    ++irq0_count;
+                    irq0_taken_clock = e.clock;
+                    bios_tick_due();
+                }
+            } else if (in_irq0) {
+                // The handler's last access ends one access time later.
+                longest_irq0_clocks = std::max(
+                    longest_irq0_clocks, e.clock - irq0_taken_clock + host::PORT_ACCESS_CLOCKS);
             }
-            // The handler's last access ends one access time later.
-            longest_irq0_clocks = std::max(longest_irq0_clocks,
-                                           e.clock - irq0_taken_clock + host::PORT_ACCESS_CLOCKS);
             return;
         }
         const bool port_access = e.event != Event::Interrupt && e.event != Event::VideoStore &&
                                  e.event != Event::VideoWindow;
-        const bool dac_or_retrace = (e.port >= 0x3C7 && e.port <= 0x3C9) || e.port == 0x3DA;
+        const bool dac_or_retrace = (e.port >= DAC_READ_INDEX_PORT && e.port <= DAC_DATA_PORT) ||
+                                    e.port == INPUT_STATUS_PORT;
         if (!dac_or_retrace || !port_access) {
             last_other_clock = e.clock;
         }
@@ -217,21 +247,28 @@ struct Finder {
                 port_out(e);
                 break;
             case Event::PortOut16:
-                if (e.port == 0x3D4 && e.value == 0x100A) {
+                if (e.port == CRTC_INDEX_PORT && e.value == 0x100A) {
                     single(e.clock, "cursor hidden", "CRTC 0x0A = 0x10");
                 }
                 break;
             case Event::PortIn8:
-                if (e.port == 0x60) {
+                if (e.port == KEYBOARD_DATA_PORT) {
                     end_run();
                     key_first = key_reads++ == 0 ? e.clock : key_first;
                     key_last = e.clock;
-                } else if (e.port == 0x388) {
+                } else if (e.port == OPL2_ADDRESS_PORT) {
                     run("chip written", e.clock, false);
                 }
                 break;
             case Event::Interrupt:
                 service(e);
+                break;
+            case Event::VideoStore:
+                // The picture is decoded from its first store after the mode set until its
+                // palette is set.
+                if (!palette_since_mode_set) {
+                    run("picture", e.clock, false);
+                }
                 break;
             default:
                 break;
@@ -250,16 +287,20 @@ std::vector<Phase> find_phases(const std::vector<TraceEntry>& trace)
     finder.end_run();
     finder.end_fade();
     if (finder.key_reads > 0) {
-        finder.phases.push_back({finder.key_first, finder.key_last, "text writer",
-                                 std::to_string(finder.key_reads) + " keyboard reads"});
+        finder.counted(finder.key_first, finder.key_last, "text writer", "keyboard_reads",
+                       finder.key_reads, "keyboard reads");
     }
     std::stable_sort(finder.phases.begin(), finder.phases.end(),
                      [](const Phase& a, const Phase& b) { return a.clock < b.clock; });
     if (finder.irq0_count > 0 && !trace.empty()) {
+        const double longest_us = seconds(finder.longest_irq0_clocks) * 1e6;
         finder.phases.push_back(
-            {trace.back().clock, trace.back().clock, "IRQ0 taken",
+            {trace.back().clock,
+             trace.back().clock,
+             "IRQ0 taken",
              std::to_string(finder.irq0_count) + " times in all, the longest " +
-                 printed("%.0f us", seconds(finder.longest_irq0_clocks) * 1e6)});
+                 printed("%.0f us", longest_us),
+             {{"count", double(finder.irq0_count)}, {"longest_us", longest_us}}});
     }
     return finder.phases;
 }
@@ -278,4 +319,26 @@ std::string format_timeline(const std::vector<Phase>& phases)
         text += line + "\n";
     }
     return text;
+}
+
+nlohmann::json timeline_json(const std::vector<Phase>& phases)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const Phase& p : phases) {
+        nlohmann::json phase = {{"name", p.name},
+                                {"start", seconds(p.clock)},
+                                {"end", seconds(p.end_clock)},
+                                {"start_clock", p.clock},
+                                {"end_clock", p.end_clock}};
+        for (const Figure& f : p.figures) {
+            const auto whole = static_cast<int64_t>(f.value);
+            if (double(whole) == f.value) {
+                phase[f.name] = whole;
+            } else {
+                phase[f.name] = f.value;
+            }
+        }
+        list.push_back(std::move(phase));
+    }
+    return list;
 }

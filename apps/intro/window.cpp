@@ -227,7 +227,7 @@ void note_timing(Window& w, const host::Machine& m)
     const double late =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m.wall_clock_origin)
             .count() -
-        double(m.clock) / host::MASTER_CLOCK_HZ;
+        double(m.clock) / MASTER_CLOCK_HZ;
     w.latest_seconds = std::max(w.latest_seconds, late);
     w.earliest_seconds = std::max(w.earliest_seconds, -late);
 }
@@ -322,20 +322,35 @@ void window_refresh(Window& w, host::Machine& m)
     take_events(w);
 }
 
+WindowFigures window_figures(const Window& w)
+{
+    auto ms = [&](uint32_t bytes) {
+        return double(bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz;
+    };
+    const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
+    const bool sound = w.device != 0;
+    return {w.latest_seconds * 1000,
+            w.earliest_seconds * 1000,
+            sound,
+            w.device_rate_hz,
+            sound ? ms(w.most_queued_bytes) + buffer_ms : 0.0,
+            sound ? ms(w.most_queued_bytes) : 0.0,
+            sound ? buffer_ms : 0.0,
+            sound && w.playing ? ms(w.least_queued_bytes) : 0.0,
+            w.underruns,
+            w.dropped_chunks};
+}
+
 void print_window_figures(const Window& w, const host::Machine& m)
 {
+    const WindowFigures f = window_figures(w);
     std::printf("wall clock: show %.3f s, frames at most %.1f ms late and %.1f ms early\n",
-                double(m.clock) / host::MASTER_CLOCK_HZ, w.latest_seconds * 1000,
-                w.earliest_seconds * 1000);
-    if (w.device) {
-        auto ms = [&](uint32_t bytes) {
-            return double(bytes) / sizeof(int16_t) * 1000 / w.device_rate_hz;
-        };
-        const double buffer_ms = double(w.device_buffer_frames) * 1000 / w.device_rate_hz;
+                double(m.clock) / MASTER_CLOCK_HZ, f.latest_frame_ms, f.earliest_frame_ms);
+    if (f.sound) {
         std::printf(
             "sound: %d Hz, latency at most %.1f ms (%.1f queued, %.1f in the device), "
             "queue never under %.1f ms, %d underruns, %d stalls skipped\n",
-            w.device_rate_hz, ms(w.most_queued_bytes) + buffer_ms, ms(w.most_queued_bytes),
-            buffer_ms, w.playing ? ms(w.least_queued_bytes) : 0.0, w.underruns, w.dropped_chunks);
+            f.device_rate_hz, f.latency_ms, f.most_queued_ms, f.device_buffer_ms, f.least_queued_ms,
+            f.underruns, f.stalls_skipped);
     }
 }

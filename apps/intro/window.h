@@ -22,4 +22,17 @@ void window_play(Window& w, const int16_t* samples, size_t count);
 void window_refresh(Window& w, host::Machine& m);
 
 // Figures of the run: how late or early frames came against the wall clock, and the sound.
+struct WindowFigures {
+    double latest_frame_ms;    // the latest a frame came after its wall-clock time
+    double earliest_frame_ms;  // and the earliest before it
+    bool sound;                // a sound device played the show
+    int device_rate_hz;
+    double latency_ms;  // at most: queued ahead of the device plus its buffer
+    double most_queued_ms;
+    double device_buffer_ms;
+    double least_queued_ms;  // once playing
+    int underruns;
+    int stalls_skipped;
+};
+WindowFigures window_figures(const Window& w);
 void print_window_figures(const Window& w, const host::Machine& m);

@@ -13,12 +13,12 @@
 #include "apps/radplay/live_play.h"
 #include "apps/radplay/module_run.h"
 #include "apps/radplay/play_length.h"
+#include "music/host/module_figures.h"
+#include "music/host/module_file.h"
 #include "music/rad_format.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
-#include "tools/radinfo/module_figures.h"
-#include "tools/radinfo/module_file.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     // The same reader as radinfo's: a module the player refuses is not played; one that
     // breaks a limit of the format plays, and what the guards correct is reported as it
     // happens.
-    const radinfo::ModuleFile file = radinfo::read_module_file(o.path);
+    const music_host::ModuleFile file = music_host::read_module_file(o.path);
     if (!file.message.empty()) {
         std::cerr << "radplay: " << file.message << "\n";
     }
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     }
     const std::vector<uint8_t>& module = file.bytes;
     const RadLayout layout = rad_read_layout({module.data(), uint32_t(module.size())});
-    const std::optional<radinfo::SongLoop> loop = radinfo::find_loop(module);
+    const std::optional<music_host::SongLoop> loop = music_host::find_loop(module);
     const radplay::SongPlace loop_place = {loop ? loop->order : uint16_t(0),
                                            loop ? loop->line : uint8_t(0)};
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
     radplay::watch_guards(guards, run);
     const std::string description = description_of(module, layout);
     if (!radplay::start_module(run, module, loop_place,
-                               uint64_t(o.start_at * host::MASTER_CLOCK_HZ + 0.5))) {
+                               uint64_t(o.start_at * MASTER_CLOCK_HZ + 0.5))) {
         std::cerr << "radplay: " << o.path << ": the player refuses the module\n";
         return 1;
     }

@@ -35,23 +35,15 @@ bool start_module(ModuleRun& run, std::vector<uint8_t> module, SongPlace loop, u
     run.module = std::move(module);
     run.loop = loop;
     run.start_clock = start_clock;
-    host::reset_machine();
+    run.started = music_host::start_module(
+        run.module.data(), static_cast<uint32_t>(run.module.size()), run.play, start_clock);
     host::Machine& m = host::machine();
-    m.trace_enabled = false;
-    host::idle_until(start_clock);
-    host::take_audio(m);  // the silence before the start is nobody's
-    run.first_sample = samples_before(m.clock);
+    run.first_sample = samples_before(run.play.start_up_clock);
     host::set_audio_observer(m, [&run](const int16_t* samples, size_t count) {
         run.samples.insert(run.samples.end(), samples, samples + count);
         run.samples_made += count;
     });
-    player_state = PlayerState{};
-    if (!player_init(run.module.data(), static_cast<uint32_t>(run.module.size()))) {
-        return false;
-    }
-    timer_install();
-    run.started = true;
-    return true;
+    return run.started;
 }
 
 std::optional<SongPlace> next_line_place(const ModuleRun&)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "music/host/module_play.h"
 #include "music/player_state.h"
 
 namespace radplay {
@@ -42,7 +43,8 @@ struct TickView {
 
 struct ModuleRun {
     std::vector<uint8_t> module;  // the bytes the player reads in place
-    SongPlace loop;               // where a pass ends and play goes round again
+    music_host::ModulePlay play;
+    SongPlace loop;  // where a pass ends and play goes round again
     uint64_t start_clock = 0;
     uint64_t first_sample = 0;  // the chip's sample count at start-up
     bool started = false;       // start-up is over
@@ -55,8 +57,8 @@ struct ModuleRun {
     std::vector<int16_t> samples;  // made and not yet taken
 };
 
-// Powers on a fresh machine, lets it run idle to start_clock and starts the player on the
-// module there, with the music timer installed; false when the player refuses the module.
+// The module played alone (music/host/module_play.h) from start_clock on, its samples
+// collected; false when the player refuses the module.
 bool start_module(ModuleRun& run, std::vector<uint8_t> module, SongPlace loop,
                   uint64_t start_clock);
 

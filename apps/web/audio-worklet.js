@@ -1,12 +1,14 @@
 // Plays the OPL2's 49,716 Hz samples as they arrive and reports how many it has played: that
 // count is the show's clock. Playback starts at {play}, once the show has filled its lead, and
-// a quantum that then finds too few samples is an underrun. A context at another rate reads
-// the samples by linear interpolation.
+// a quantum that then finds too few samples is an underrun; after {end}, the last sample has
+// come and the samples run out without one. A context at another rate reads the samples by
+// linear interpolation.
 'use strict';
 
 const CHIP_RATE_HZ = 49716;
 const RING_SAMPLES = 1 << 17;  // 2.6 s at the chip's rate
 const RING_MASK = RING_SAMPLES - 1;
+const UNDERRUNS_NOTED = 32;  // places, each the first quantum of a run of them
 
 class ChipPlayer extends AudioWorkletProcessor {
   constructor() {
@@ -22,8 +24,9 @@ class ChipPlayer extends AudioWorkletProcessor {
     this.written = 0;   // samples received
     this.position = 0;  // playback position in received samples, fractional
     this.playing = false;
+    this.ending = false;  // every sample of the run has come
     this.underruns = 0;
-    this.underrunsAt = [];  // playback positions of the first few, for the reader
+    this.underrunsAt = [];  // the first few playback positions where it ran dry
   }
 
   receive(message) {
@@ -31,6 +34,8 @@ class ChipPlayer extends AudioWorkletProcessor {
       this.reset(message.reset);
     } else if (message.play) {
       this.playing = true;
+    } else if (message.end) {
+      this.ending = true;
     } else if (message.stop) {
       this.playing = false;
     } else if (message.samples) {
@@ -42,18 +47,21 @@ class ChipPlayer extends AudioWorkletProcessor {
     }
   }
 
-  // Fills out from the ring; true when it ran dry.
+  // Fills out from the ring; true when it ran dry before the end.
   read(out) {
     let short = false;
+    const last = this.written - 1;
     for (let i = 0; i < out.length; ++i) {
       const at = Math.floor(this.position);
-      if (at + 1 >= this.written) {
+      // A sample is read with the next one, which the last has only once the end has come.
+      if (at > last || (at === last && !this.ending)) {
         out[i] = 0;
-        short = true;
+        short = short || !this.ending;
         continue;
       }
       const f = this.position - at;
-      out[i] = this.ring[at & RING_MASK] * (1 - f) + this.ring[(at + 1) & RING_MASK] * f;
+      const next = this.ring[(at < last ? at + 1 : at) & RING_MASK];
+      out[i] = this.ring[at & RING_MASK] * (1 - f) + next * f;
       this.position += this.step;
     }
     return short;
@@ -68,10 +76,14 @@ class ChipPlayer extends AudioWorkletProcessor {
     }
     if (short) {
       ++this.underruns;
-      if (this.underrunsAt.length < 8) this.underrunsAt.push(Math.floor(this.position));
+      const at = Math.floor(this.position);
+      if (this.underrunsAt.length < UNDERRUNS_NOTED && this.underrunsAt[this.underrunsAt.length - 1] !== at) {
+        this.underrunsAt.push(at);
+      }
     }
     this.port.postMessage(
-        {run: this.run, played: Math.floor(this.position), underruns: this.underruns,
+        {run: this.run, played: Math.min(Math.floor(this.position), this.written),
+         underruns: this.underruns,
          underrunsAt: this.underrunsAt});
     return true;
   }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # build.sh BUILD_DIR PAGE_DIR: the page with Debian's Emscripten: PAGE_DIR gets index.html,
-# the JS and the wasm. The Parts and the virtual PC are the host's; the platform stays `host`.
+# the JS and the wasm. The show and the virtual PC are the host's; the platform stays `host`.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1

@@ -19,6 +19,7 @@ const state = window.introState = {
   exitCode: null,
   endSeconds: null,
   endFrames: null,
+  endSamples: null,  // chip samples the show made from power-on to its exit
 };
 
 const showClock = new ShowClock(CHIP_RATE_HZ);
@@ -26,6 +27,7 @@ let audio = null;
 let player = null;
 let intro = null;
 let waiting = null;  // {made, lead, resolve} while the show sleeps for the audio
+let playedOut = null;  // resolves once the worklet has played the show's last sample
 let startedAt = 0;
 let playbackStarted = false;  // the worklet plays from the show's first wait on
 
@@ -41,6 +43,11 @@ function wakeIfCaughtUp() {
   if (waiting && waiting.made - state.played <= waiting.lead) {
     const resolve = waiting.resolve;
     waiting = null;
+    resolve();
+  }
+  if (playedOut && state.played >= state.endSamples) {
+    const resolve = playedOut;
+    playedOut = null;
     resolve();
   }
 }
@@ -82,10 +89,11 @@ const page = {
     state.shownSeconds = seconds;
     state.shownFrame = frames;
   },
-  ended(code, seconds, frames) {
+  ended(code, seconds, frames, samples) {
     state.exitCode = code;
     state.endSeconds = seconds;
     state.endFrames = frames;
+    state.endSamples = samples;
   },
 };
 
@@ -106,6 +114,12 @@ async function play() {
   playbackStarted = false;
   startedAt = performance.now();
   const code = await intro.ccall('intro_web_run', 'number', [], [], {async: true});
+  // The sound still queued is the end of the show: it is played before the page stops.
+  player.port.postMessage({end: true});
+  await new Promise((resolve) => {
+    playedOut = resolve;
+    wakeIfCaughtUp();
+  });
   player.port.postMessage({stop: true});
   state.phase = 'ended';
   document.body.classList.remove('playing');

@@ -1,12 +1,13 @@
 // The show in a browser page: the virtual PC run by the page, paced by its audio clock.
 //
-// The machine runs as fast as it can between retrace starts. At each one the chip's samples
-// made so far go to the page's audio worklet, and while more than AUDIO_LEAD_SAMPLES of them
-// wait unplayed the program sleeps (Asyncify unwinds to the page): the worklet's playback
-// position is the show's clock, whatever rate the monitor has. Each retrace's screen is kept
-// with the sample it falls on, and at each display frame the page draws the latest one the
-// sound has reached by the page's clock of the sound (show-clock.js): the virtual PC's own 70
-// or 60 Hz frames, seen at the page's rate and in step with the music.
+// The machine is paced (Pace::WallClock) with the page's own wait at the machine's one
+// waiting point (Machine::wall_clock_wait): there the chip's samples made so far go to the
+// page's audio worklet, and while more than AUDIO_LEAD_SAMPLES of them wait unplayed the
+// program sleeps (Asyncify unwinds to the page). The worklet's playback position is thus the
+// show's clock, whatever rate the monitor has. Each retrace's screen is kept with the sample
+// it falls on, and at each display frame the page draws the latest one the sound has reached
+// by the page's clock of the sound (show-clock.js): the virtual PC's own 70 or 60 Hz frames,
+// seen at the page's rate and in step with the music.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -14,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "platform/host/machine.h"
 
 namespace {
@@ -40,12 +41,12 @@ struct Screen {
 };
 
 Screen screens[KEPT_SCREENS];
-uint32_t screens_taken = 0;  // screens[(n - 1) % KEPT_SCREENS] is the newest
-uint32_t screens_drawn = 0;  // 1 + the number of the one on the canvas; 0 none
-bool show_over = false;
+uint32_t screens_taken = 0;    // screens[(n - 1) % KEPT_SCREENS] is the newest
+uint32_t screens_drawn = 0;    // 1 + the number of the one on the canvas; 0 none
 std::vector<int16_t> samples;  // made and not yet handed to the page
 double samples_made = 0;
-bool escape_pressed = false;
+// Esc's make or break code, to send at the next retrace; 0 none.
+uint8_t escape_code = 0;
 
 EM_JS(void, page_audio, (const int16_t* data, int count),
       { Module.introPage.audio(HEAP16.subarray(data >> 1, (data >> 1) + count)); });
@@ -59,12 +60,12 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int width, int height, double secon
           Module.introPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
                                 seconds, frames);
       });
-EM_JS(void, page_show_ended, (int code, double seconds, double frames),
-      { Module.introPage.ended(code, seconds, frames); });
+EM_JS(void, page_show_ended, (int code, double seconds, double frames, double samples),
+      { Module.introPage.ended(code, seconds, frames, samples); });
 
 double show_seconds(const host::Machine& m)
 {
-    return double(m.clock) / host::MASTER_CLOCK_HZ;
+    return double(m.clock) / MASTER_CLOCK_HZ;
 }
 
 void take_screen(const host::Machine& m)
@@ -111,38 +112,48 @@ uint32_t screen_to_draw(double played)
     return screen_due(played);
 }
 
-// Esc as a PC keyboard gives it: the make code now, the break code a key press later.
-void press_escape(host::Machine& m)
+// The samples made up to the machine's clock, handed to the page.
+void hand_over_audio(host::Machine& m)
 {
-    escape_pressed = false;
-    host::schedule_keys(
-        {{m.clock + 1, SCAN_ESCAPE}, {m.clock + host::MASTER_CLOCK_HZ / 10, SCAN_ESCAPE | BREAK}});
-}
-
-void at_retrace(const host::Machine&)
-{
-    host::Machine& m = host::machine();
     host::advance_audio(m);
     if (!samples.empty()) {
         page_audio(samples.data(), int(samples.size()));
         samples_made += double(samples.size());
         samples.clear();
     }
-    take_screen(m);
+}
+
+// The machine's one waiting point: the sound made so far goes out, and the program sleeps
+// while the page has more of it waiting than the lead.
+void wait_for_audio(host::Machine& m, uint64_t)
+{
+    hand_over_audio(m);
     if (page_audio_ahead(samples_made, AUDIO_LEAD_SAMPLES)) {
         page_wait_for_audio(samples_made, AUDIO_LEAD_SAMPLES);
     }
-    if (escape_pressed) {
-        press_escape(m);
+}
+
+void at_retrace(const host::Machine&)
+{
+    host::Machine& m = host::machine();
+    hand_over_audio(m);
+    take_screen(m);
+    if (escape_code != 0) {
+        host::press_key(escape_code);
+        escape_code = 0;
     }
 }
 
-EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
+// Esc as a PC keyboard gives it: the make code while it is held, the break code when it is
+// let go. The browser's repeats of a held key change nothing.
+EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 {
     if (std::strcmp(event->key, "Escape") != 0) {
         return EM_FALSE;
     }
-    escape_pressed = true;
+    if (!event->repeat) {
+        escape_code = type == EMSCRIPTEN_EVENT_KEYDOWN ? SCAN_ESCAPE : SCAN_ESCAPE | BREAK;
+    }
     return EM_TRUE;
 }
 
@@ -151,7 +162,7 @@ EM_BOOL on_animation_frame(double time, void*)
     if (screens_taken == 0) {
         return EM_TRUE;
     }
-    const uint32_t due = show_over ? screens_taken - 1 : screen_to_draw(page_clock(time));
+    const uint32_t due = screen_to_draw(page_clock(time));
     if (due + 1 != screens_drawn) {
         screens_drawn = due + 1;
         const Screen& s = screens[due % KEPT_SCREENS];
@@ -165,30 +176,33 @@ EM_BOOL on_animation_frame(double time, void*)
 // One showing, from power-on to the program's exit; returns its exit code.
 extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
 {
-    host::reset_machine();
-    host::Machine& m = host::machine();
+    host::Machine& m = intro_host::load_show();
     m.trace_enabled = false;
     screens_taken = 0;
     screens_drawn = 0;
-    show_over = false;
     samples.clear();
     samples_made = 0;
-    escape_pressed = false;
+    escape_code = 0;
     host::set_audio_observer(m, [](const int16_t* data, size_t count) {
         samples.insert(samples.end(), data, data + count);
     });
     m.frame_observer = at_retrace;
-    const int code = host::run_program(intro_main);
+    m.pace = host::Pace::WallClock;
+    m.wall_clock_wait = wait_for_audio;
+    const int code = intro_host::run_show();
+    // The sound up to the exit, and the screen the exit left, drawn once the sound has
+    // reached it like every other.
     host::Machine& after = host::machine();
+    hand_over_audio(after);
     take_screen(after);
-    show_over = true;
-    page_show_ended(code, show_seconds(after), double(after.vga.frames));
+    page_show_ended(code, show_seconds(after), double(after.vga.frames), samples_made);
     return code;
 }
 
 int main()
 {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key_down);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
     emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
     return 0;
 }

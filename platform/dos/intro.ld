@@ -11,8 +11,6 @@
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
-/* The picture decoder reaches it through picture_stream_segment(), never by name. */
-EXTERN(PictureStream)
 
 STACK_BYTES = 2048;
 
@@ -70,7 +68,8 @@ SECTIONS
 
     __far_blocks_offset = ALIGN(__main_segment_end, 16);
     __far_blocks_paragraph = __far_blocks_offset / 16;
-    .far_blocks 0 : AT(32 + __far_blocks_offset)
+    /* Each block paragraph-aligned: far_segment() gives it a segment of its own. */
+    .far_blocks 0 : AT(32 + __far_blocks_offset) SUBALIGN(16)
     {
         KEEP(*(.far_blocks .far_blocks.*))
     }

@@ -5,9 +5,9 @@
 // through FS (far reads and writes) and GS (the video window), which nothing else uses.
 #include "platform/pc.h"
 
-namespace {
+#include "platform/pc_hardware.h"
 
-constexpr uint16_t VIDEO_WINDOW_SEGMENT = 0xA000;
+namespace {
 
 uint32_t address(uint16_t offset)
 {
@@ -26,13 +26,6 @@ uint8_t port_in8(uint16_t port)
 void port_out8(uint16_t port, uint8_t value)
 {
     asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
-}
-
-uint16_t port_in16(uint16_t port)
-{
-    uint16_t value;
-    asm volatile("inw %w1, %w0" : "=a"(value) : "Nd"(port));
-    return value;
 }
 
 void port_out16(uint16_t port, uint16_t value)
@@ -82,29 +75,6 @@ BiosTicks bios_read_ticks()
     uint16_t ax, cx, dx;
     asm volatile("int $0x1A" : "=a"(ax), "=c"(cx), "=d"(dx) : "a"(uint16_t{0x0000}) : "cc");
     return {cx, dx, static_cast<uint8_t>(ax)};
-}
-
-void dac_read_all(Palette& destination)
-{
-    port_out8(0x3C7, 0);
-    for (uint8_t& component : destination.rgb) {
-        component = port_in8(0x3C9);
-    }
-}
-
-void dac_write_all(const Palette& source)
-{
-    port_out8(0x3C8, 0);
-    for (uint8_t component : source.rgb) {
-        port_out8(0x3C9, component);
-    }
-}
-
-// CRTC index 0x0A, cursor start: bit 5 turns the cursor off, 0x10 starts it below a
-// 16-line cell.
-void hide_text_cursor()
-{
-    port_out16(0x3D4, 0x100A);
 }
 
 // Video BIOS calls. Some BIOSes clobber BP, DS or the upper halves of 32-bit registers:
@@ -201,9 +171,11 @@ void dos_exit(uint8_t code)
     __builtin_unreachable();
 }
 
-// Linker symbols: their addresses are the values.
+// Linker symbols: their addresses are the values (intro.ld, timer_entry.S).
 extern "C" const char __far_blocks_paragraph[];
-extern "C" void timer_entry();
+extern "C" void timer_entry_code();
+extern "C" TimerHandler timer_entry_handler;
+extern "C" FarPointer timer_entry_chain;
 
 namespace {
 
@@ -221,12 +193,16 @@ uint16_t symbol_value(const void* symbol)
 
 }  // namespace
 
-uint16_t picture_stream_segment()
+// A far block's symbol is its offset in the far blocks' segment, a multiple of 16.
+uint16_t far_segment(const uint8_t* block)
 {
-    return static_cast<uint16_t>(code_segment() + symbol_value(__far_blocks_paragraph));
+    return static_cast<uint16_t>(code_segment() + symbol_value(__far_blocks_paragraph) +
+                                 symbol_value(block) / 16);
 }
 
-FarPointer timer_entry_address()
+FarPointer timer_entry(TimerHandler handler, FarPointer chain)
 {
-    return {symbol_value(reinterpret_cast<const void*>(&timer_entry)), code_segment()};
+    timer_entry_handler = handler;
+    timer_entry_chain = chain;
+    return {symbol_value(reinterpret_cast<const void*>(&timer_entry_code)), code_segment()};
 }

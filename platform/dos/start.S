@@ -19,7 +19,7 @@ _start:
     xor     %al, %al
     rep stosb
 
-    // Global constructors, if a Part ever has one. The C++ code returns with a 32-bit ret.
+    // Global constructors, if the program ever has one. The C++ code returns with a 32-bit ret.
     mov     $__init_array_start, %si
 1:  cmp     $__init_array_end, %si
     jae     2f
@@ -27,7 +27,8 @@ _start:
     add     $4, %si
     jmp     1b
 
-2:  calll   _Z10intro_mainv         // intro_main(), never returns
+// program_entry is the program's extern "C" entry point, named at its link (dos_program).
+2:  calll   program_entry           // never returns
     mov     $0x4C00, %ax            // exit 0 all the same
     int     $0x21
 

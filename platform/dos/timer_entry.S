@@ -2,14 +2,15 @@
 //
 // IRQ0 may arrive anywhere: in our code, or inside a BIOS or DOS service on its own stack
 // with its own DS. The entry saves the whole 32-bit state and the segment registers, runs
-// timer_isr() on a private stack with DS = ES = SS = our segment, and restores everything.
-// timer_isr() returns true to chain: the far jump enters the old handler with the stack
-// exactly as the interrupt left it, so that handler's iret returns to the interrupted flow.
-// Interrupts stay disabled throughout: the private stack is not re-entrant.
+// the handler that timer_entry() was given on a private stack with DS = ES = SS = our segment,
+// and restores everything. The handler returns true to chain: the far jump enters
+// timer_entry_chain with the stack exactly as the interrupt left it, so that handler's iret
+// returns to the interrupted flow. Interrupts stay disabled throughout: the private stack is
+// not re-entrant.
     .code16
     .section .text.timer_entry, "ax"
-    .globl timer_entry
-timer_entry:
+    .globl timer_entry_code
+timer_entry_code:
     pushal
     push    %ds
     push    %es
@@ -23,7 +24,7 @@ timer_entry:
     mov     %ax, %ss
     movl    $isr_stack_top, %esp
     cld
-    calll   _Z9timer_isrv           // bool timer_isr(), result in AL
+    calll   *timer_entry_handler    // bool handler(), result in AL
     mov     %al, chain_to_old_handler
     mov     interrupted_ss, %ss
     movl    interrupted_esp, %esp
@@ -37,10 +38,16 @@ timer_entry:
     testb   $1, %cs:chain_to_old_handler
     jnz     1f
     iret
-1:  ljmpw   *%cs:old_timer_vector
+1:  ljmpw   *%cs:timer_entry_chain
 
     .section .bss.timer_entry, "aw", @nobits
     .balign 4
+    .globl timer_entry_handler
+timer_entry_handler:
+    .skip   4                       // TimerHandler, a 32-bit near pointer
+    .globl timer_entry_chain
+timer_entry_chain:
+    .skip   4                       // FarPointer: offset, then segment
 interrupted_esp:
     .skip   4
 interrupted_ss:

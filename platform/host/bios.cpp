@@ -9,10 +9,8 @@
 //   INT 08h at F000:FEA5  the tick, the midnight rollover, EOI
 //   INT 09h at F000:E987  reads port 0x60, files make codes in the buffer, EOI
 //   INT 1Ah AH=00h        CX:DX = tick count, AL = midnight flag (then cleared)
-#include <algorithm>
-
-#include "assets/assets.h"
 #include "platform/host/devices.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 namespace {
@@ -39,14 +37,14 @@ void timer_handler()
         m.memory[MIDNIGHT_FLAG] = 1;
     }
     set_bios_ticks(ticks);
-    port_out8(0x20, 0x20);
+    port_out8(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
 }
 
 void keyboard_handler()
 {
     Machine& m = machine();
-    const uint8_t scan = port_in8(0x60);
-    if (!(scan & 0x80)) {
+    const uint8_t scan = port_in8(KEYBOARD_DATA_PORT);
+    if (!(scan & SCAN_BREAK)) {
         const uint16_t tail = read16(m, BUFFER_TAIL);
         const uint16_t next = tail + 2 == BUFFER_END ? BUFFER_START : tail + 2;
         if (next != read16(m, BUFFER_HEAD)) {  // full: the key is dropped (the PC beeps)
@@ -55,7 +53,7 @@ void keyboard_handler()
             write16(m, BUFFER_TAIL, next);
         }
     }
-    port_out8(0x20, 0x20);
+    port_out8(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
 }
 
 void set_vector(Machine& m, uint8_t vector, FarPointer at)
@@ -68,8 +66,8 @@ void set_vector(Machine& m, uint8_t vector, FarPointer at)
 
 void bios_power_on(Machine& m)
 {
-    set_vector(m, 0x08, BIOS_TIMER_HANDLER);
-    set_vector(m, 0x09, BIOS_KEYBOARD_HANDLER);
+    set_vector(m, IRQ0_VECTOR, BIOS_TIMER_HANDLER);
+    set_vector(m, IRQ1_VECTOR, BIOS_KEYBOARD_HANDLER);
     m.far_handlers[uint32_t{BIOS_TIMER_HANDLER.segment} << 16 | BIOS_TIMER_HANDLER.offset] =
         timer_handler;
     m.far_handlers[uint32_t{BIOS_KEYBOARD_HANDLER.segment} << 16 | BIOS_KEYBOARD_HANDLER.offset] =
@@ -81,8 +79,6 @@ void bios_power_on(Machine& m)
     pit_power_on(m);
     set_mode_3(m);
     show_dos_prompt(m);
-    std::copy(PictureStream, PictureStream + PICTURE_STREAM_SIZE,
-              m.memory.begin() + PICTURE_STREAM_SEGMENT * 16);
 }
 
 BiosTicks bios_time_of_day(Machine& m)

@@ -63,10 +63,12 @@ void keyboard_due(Machine& m);  // delivers the scheduled key whose time has com
 uint64_t next_key_clock(const Machine& m);
 
 // bios.cpp
-// Where the program image keeps the PictureStream: a segment of its own after the program.
-constexpr uint16_t PICTURE_STREAM_SEGMENT = 0x2000;
 void bios_power_on(Machine& m);
 BiosTicks bios_time_of_day(Machine& m);
+
+// machine.cpp: the segment where load_far_block put the block; a block never loaded stops
+// the process, as a read of memory where nothing was put would be a fault.
+uint16_t far_block_segment(const Machine& m, const uint8_t* block);
 
 // dos_prompt.cpp
 void show_dos_prompt(Machine& m);

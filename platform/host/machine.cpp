@@ -1,5 +1,6 @@
 #include "platform/host/machine.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,33 @@ Machine& machine()
 void reset_machine()
 {
     current = power_on();
+}
+
+uint16_t load_far_block(const uint8_t* block, uint32_t size)
+{
+    Machine& m = *current;
+    uint32_t segment = FAR_BLOCKS_SEGMENT;
+    if (!m.far_blocks.empty()) {
+        segment = m.far_blocks.back().segment + (m.far_blocks.back().size + 15) / 16;
+    }
+    if (segment * 16 + size > m.memory.size()) {
+        std::fprintf(stderr, "host: no room below 1 MiB for a far block of %u bytes\n", size);
+        std::abort();
+    }
+    std::copy(block, block + size, m.memory.begin() + segment * 16);
+    m.far_blocks.push_back({block, static_cast<uint16_t>(segment), size});
+    return static_cast<uint16_t>(segment);
+}
+
+uint16_t far_block_segment(const Machine& m, const uint8_t* block)
+{
+    for (const Machine::FarBlock& b : m.far_blocks) {
+        if (b.data == block) {
+            return b.segment;
+        }
+    }
+    std::fprintf(stderr, "host: a far block that the program loader never loaded\n");
+    std::abort();
 }
 
 int run_program(void (*entry)())

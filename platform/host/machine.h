@@ -12,7 +12,8 @@
 // Using it from a test:
 //   host::reset_machine();                 power on: DOS prompt in text mode 3, ticks at 0
 //   host::Machine& m = host::machine();
-//   run Parts directly, or host::run_program(entry) to run until DOS function 4Ch
+//   host::load_far_block(block, size)      what the program reads with far_segment(block)
+//   run its code directly, or host::run_program(entry) to run until DOS function 4Ch
 //   text screen:  host::text_cell(row, column) -> {character, attribute}; m.vga.crtc[...]
 //                 the cursor: host::cursor_row(), host::cursor_column()
 //   DAC:          m.vga.dac (768 six-bit components, entry order, red first)
@@ -39,13 +40,10 @@
 
 #include "platform/host/opl2_device.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"  // MASTER_CLOCK_HZ: the timer chip counts at a twelfth of it,
+                                   // the OPL2 makes one sample every 288 (opl2_stream.h)
 
 namespace host {
-
-// 14.31818 MHz: the PC's master clock. The timer chip counts at 1/12 of it, the OPL2
-// makes one sample every 288 of it (OPL2_SAMPLE_CLOCKS, opl2_stream.h).
-constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
-constexpr uint64_t PIT_CLOCK_DIVIDER = 12;
 
 // An ISA I/O cycle takes about 1 us.
 constexpr uint64_t PORT_ACCESS_CLOCKS = 14;
@@ -58,7 +56,6 @@ constexpr uint64_t SERVICE_CALL_CLOCKS = 143;
 enum class Event : uint8_t {
     PortIn8,
     PortOut8,
-    PortIn16,
     PortOut16,
     Interrupt,          // a BIOS or DOS service call: port = vector, value = AX
     HardwareInterrupt,  // an IRQ taken: port = vector, value = IRQ line
@@ -88,9 +85,8 @@ struct TextCell {
 struct Pit {
     uint32_t divisor = 65536;      // counts of the 1.19 MHz clock between IRQ0 edges
     uint64_t next_edge_clock = 0;  // master clock of the next IRQ0 edge
-    uint8_t mode = 3;
-    uint8_t access = 3;           // 1 low byte, 2 high byte, 3 low then high
-    bool high_byte_next = false;  // writes: the next byte is the high byte
+    uint8_t access = 3;            // 1 low byte, 2 high byte, 3 low then high
+    bool high_byte_next = false;   // writes: the next byte is the high byte
     bool read_high_next = false;
     uint8_t low_byte = 0;
 };
@@ -166,6 +162,14 @@ struct Machine {
     // Native code at far addresses: the BIOS's handlers, the platform's timer entry, tests'.
     std::map<uint32_t, std::function<void()>> far_handlers;
 
+    // The program's blocks outside its data segment, as load_far_block put them in memory.
+    struct FarBlock {
+        const uint8_t* data;
+        uint16_t segment;
+        uint32_t size;
+    };
+    std::vector<FarBlock> far_blocks;
+
     // The poll that the previous platform call made, to see a repeat: 0 none.
     uint8_t last_poll_kind = 0;
     uint32_t last_poll_value = 0;
@@ -176,6 +180,12 @@ Machine& machine();
 
 // Powers on a fresh machine: BIOS data and vectors, the DOS prompt in text mode 3.
 void reset_machine();
+
+// The program loader's part for a block that the program reads far (far_segment in pc.h):
+// copies it into memory at the next free paragraph from FAR_BLOCKS_SEGMENT on, past the
+// program's own 64 KiB, and returns that segment.
+constexpr uint16_t FAR_BLOCKS_SEGMENT = 0x2000;
+uint16_t load_far_block(const uint8_t* block, uint32_t size);
 
 // Runs entry as the main flow until it ends the process through DOS function 4Ch, and
 // returns the code it gave.

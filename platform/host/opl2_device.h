@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 
 struct Machine;
-
-constexpr uint16_t OPL2_ADDRESS_PORT = 0x388;
-constexpr uint16_t OPL2_DATA_PORT = 0x389;
 
 // Receives the chip's samples (49,716 Hz, mono, 16-bit) in order, as the clock passes them.
 using AudioObserver = std::function<void(const int16_t* samples, size_t count)>;

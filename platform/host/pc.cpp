@@ -5,6 +5,7 @@
 
 #include "platform/host/devices.h"
 #include "platform/host/machine.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 [[noreturn]] void end_program(uint8_t code);
@@ -69,7 +70,7 @@ uint8_t port_in8(uint16_t port)
     Machine& m = enter();
     const uint8_t value = host::io_read8(m, port);
     record(m, Event::PortIn8, port, value);
-    if (port == 0x3DA) {
+    if (port == INPUT_STATUS_PORT) {
         finish_poll(m, host::PORT_ACCESS_CLOCKS, STATUS_POLL, value);
     } else {
         finish(m, host::PORT_ACCESS_CLOCKS);
@@ -83,17 +84,6 @@ void port_out8(uint16_t port, uint8_t value)
     host::io_write8(m, port, value);
     record(m, Event::PortOut8, port, value);
     finish(m, host::PORT_ACCESS_CLOCKS);
-}
-
-uint16_t port_in16(uint16_t port)
-{
-    Machine& m = enter();
-    const uint8_t low = host::io_read8(m, port);
-    const uint8_t high = host::io_read8(m, static_cast<uint16_t>(port + 1));
-    const uint16_t value = static_cast<uint16_t>(low | high << 8);
-    record(m, Event::PortIn16, port, value);
-    finish(m, host::PORT_ACCESS_CLOCKS);
-    return value;
 }
 
 void port_out16(uint16_t port, uint16_t value)
@@ -144,27 +134,6 @@ BiosTicks bios_read_ticks()
     finish_poll(m, host::SERVICE_CALL_CLOCKS, TICK_POLL,
                 uint32_t{ticks.high} << 16 ^ ticks.low ^ uint32_t{ticks.midnight} << 31);
     return ticks;
-}
-
-void dac_read_all(Palette& destination)
-{
-    port_out8(0x3C7, 0);
-    for (uint8_t& c : destination.rgb) {
-        c = port_in8(0x3C9);
-    }
-}
-
-void dac_write_all(const Palette& source)
-{
-    port_out8(0x3C8, 0);
-    for (uint8_t c : source.rgb) {
-        port_out8(0x3C9, c);
-    }
-}
-
-void hide_text_cursor()
-{
-    port_out16(0x3D4, 0x100A);
 }
 
 void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, uint8_t block,
@@ -245,7 +214,7 @@ void dos_exit(uint8_t code)
     host::end_program(code);
 }
 
-uint16_t picture_stream_segment()
+uint16_t far_segment(const uint8_t* block)
 {
-    return host::PICTURE_STREAM_SEGMENT;
+    return host::far_block_segment(host::machine(), block);
 }

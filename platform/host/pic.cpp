@@ -8,6 +8,7 @@
 // An IRQ is taken only while no interrupt of the same or higher priority (lower number) is in
 // service; until then its request waits in IRR, and further edges of the same line are lost.
 #include "platform/host/devices.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 
@@ -32,17 +33,17 @@ int pic_next_irq(const Pic& pic)
 
 uint8_t pic_read(Machine& m, uint16_t port)
 {
-    return port == 0x20 ? m.pic.requested : m.pic.mask;
+    return port == PIC_COMMAND_PORT ? m.pic.requested : m.pic.mask;
 }
 
 void pic_write(Machine& m, uint16_t port, uint8_t value)
 {
     Pic& pic = m.pic;
-    if (port == 0x21) {
+    if (port == PIC_MASK_PORT) {
         pic.mask = value;
         return;
     }
-    if (value == 0x20) {
+    if (value == PIC_END_OF_INTERRUPT) {
         pic.in_service &= static_cast<uint8_t>(pic.in_service - 1);  // lowest set bit
     } else if ((value & 0xF8) == 0x60) {
         pic.in_service &= static_cast<uint8_t>(~(1u << (value & 7)));

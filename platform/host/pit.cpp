@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/host/devices.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 namespace {
@@ -50,7 +51,7 @@ void pit_power_on(Machine& m)
 
 uint8_t pit_read(Machine& m, uint16_t port)
 {
-    if (port != 0x40) {
+    if (port != PIT_CHANNEL_0_PORT) {
         return 0xFF;
     }
     const uint16_t count = current_count(m);
@@ -66,7 +67,7 @@ uint8_t pit_read(Machine& m, uint16_t port)
 void pit_write(Machine& m, uint16_t port, uint8_t value)
 {
     Pit& pit = m.pit;
-    if (port == 0x43) {
+    if (port == PIT_CONTROL_PORT) {
         if ((value >> 6) != 0) {
             return;  // channels 1, 2 and read-back are not modelled
         }
@@ -75,14 +76,13 @@ void pit_write(Machine& m, uint16_t port, uint8_t value)
             return;  // latch: reads show the live count
         }
         pit.access = access;
-        pit.mode = (value >> 1) & 7;
         pit.high_byte_next = access == 2;
         pit.read_high_next = false;
         pit.next_edge_clock = STOPPED;
         schedule_next_event(m);
         return;
     }
-    if (port != 0x40) {
+    if (port != PIT_CHANNEL_0_PORT) {
         return;
     }
     switch (pit.access) {

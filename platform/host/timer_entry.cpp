@@ -1,7 +1,7 @@
 // The platform's IRQ0 entry on the host: native code at a far address of the program's code
-// segment. It calls timer_isr with interrupts disabled (as IRQ0 left them) and either goes on
-// into the handler at old_timer_vector as if IRQ0 had invoked it, or returns from the
-// interrupt. Kept apart so that programs that never hook IRQ0 need no timer_isr.
+// segment. It calls the handler it was given with interrupts disabled (as IRQ0 left them) and
+// either goes on into the chain as if IRQ0 had invoked that handler, or returns from the
+// interrupt.
 #include "platform/host/machine.h"
 #include "platform/pc.h"
 
@@ -9,17 +9,14 @@ namespace {
 
 constexpr FarPointer TIMER_ENTRY = {0x0120, 0x1000};
 
-void timer_entry()
-{
-    if (timer_isr()) {
-        host::call_far(old_timer_vector);
-    }
-}
-
 }  // namespace
 
-FarPointer timer_entry_address()
+FarPointer timer_entry(TimerHandler handler, FarPointer chain)
 {
-    host::register_far_handler(TIMER_ENTRY, timer_entry);
+    host::register_far_handler(TIMER_ENTRY, [handler, chain] {
+        if (handler()) {
+            host::call_far(chain);
+        }
+    });
     return TIMER_ENTRY;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/host/devices.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 
@@ -30,9 +31,9 @@ uint8_t dac_read(Machine& m, uint16_t port)
 {
     Vga& vga = m.vga;
     switch (port) {
-        case 0x3C7:
+        case DAC_READ_INDEX_PORT:
             return vga.dac_reading ? 3 : 0;
-        case 0x3C8:
+        case DAC_WRITE_INDEX_PORT:
             return static_cast<uint8_t>(vga.dac_write_position / 3);
         default: {
             const uint8_t value = vga.dac[vga.dac_read_position];
@@ -46,11 +47,11 @@ void dac_write(Machine& m, uint16_t port, uint8_t value)
 {
     Vga& vga = m.vga;
     switch (port) {
-        case 0x3C7:
+        case DAC_READ_INDEX_PORT:
             vga.dac_read_position = static_cast<uint16_t>(value * 3);
             vga.dac_reading = true;
             break;
-        case 0x3C8:
+        case DAC_WRITE_INDEX_PORT:
             vga.dac_write_position = static_cast<uint16_t>(value * 3);
             vga.dac_reading = false;
             break;

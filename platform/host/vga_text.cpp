@@ -14,6 +14,7 @@
 
 #include "platform/host/devices.h"
 #include "platform/host/rom_font.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 namespace {
@@ -28,8 +29,8 @@ void write_bios_data(Machine& m)
 {
     m.memory[0x449] = 3;  // video mode
     write16(m, 0x44A, TEXT_COLUMNS);
-    write16(m, 0x44C, 4096);   // page size in bytes
-    write16(m, 0x463, 0x3D4);  // CRTC base port
+    write16(m, 0x44C, 4096);             // page size in bytes
+    write16(m, 0x463, CRTC_INDEX_PORT);  // CRTC base port
     m.memory[0x484] = TEXT_ROWS - 1;
     m.memory[0x485] = 16;  // character height
     m.memory[0x460] = CURSOR_END_LINE;
@@ -79,7 +80,7 @@ void text_set_cursor(Machine& m, int row, int column)
 
 uint8_t crtc_read(Machine& m, uint16_t port)
 {
-    if (port == 0x3D4) {
+    if (port == CRTC_INDEX_PORT) {
         return m.vga.crtc_index;
     }
     return m.vga.crtc_index < sizeof m.vga.crtc ? m.vga.crtc[m.vga.crtc_index] : 0xFF;
@@ -87,7 +88,7 @@ uint8_t crtc_read(Machine& m, uint16_t port)
 
 void crtc_write(Machine& m, uint16_t port, uint8_t value)
 {
-    if (port == 0x3D4) {
+    if (port == CRTC_INDEX_PORT) {
         m.vga.crtc_index = value;
     } else if (m.vga.crtc_index < sizeof m.vga.crtc) {
         m.vga.crtc[m.vga.crtc_index] = value;

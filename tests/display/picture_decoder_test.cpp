@@ -148,6 +148,7 @@ TEST(DecodePicture, FullScreenMovesFourTimesAndLongerStreamsStopAtTheScreensEnd)
 TEST(ShowPicture, DecodesTheEmbeddedStreamAndItsPalette)
 {
     host::reset_machine();
+    host::load_far_block(PictureStream, PICTURE_STREAM_SIZE);
     show_picture();
     const video_trace::Trace m = video_trace::read();
     EXPECT_EQ(m.stores.size(), SCREEN_PIXELS);

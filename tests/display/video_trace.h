@@ -1,4 +1,4 @@
-// What the display Parts did to the virtual PC, read back from its trace in order: the video
+// What the display did to the virtual PC, read back from its trace in order: the video
 // stores with the window they went through, the window moves, the DAC uploads.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host/machine.h"
+#include "platform/host/program_trace.h"
 #include "platform/pc.h"
 
 namespace video_trace {
@@ -31,7 +32,7 @@ inline Trace read()
 {
     Trace t;
     uint32_t window_base = 0;
-    int components = -1;
+    host::DacUploadReader dac;
     for (const host::TraceEntry& e : host::machine().trace) {
         if (e.in_interrupt) {
             continue;
@@ -41,21 +42,9 @@ inline Trace read()
         } else if (e.event == host::Event::VideoWindow) {
             window_base = uint32_t{e.value} * 65536;
             t.window_moves.push_back({e.value, static_cast<uint32_t>(t.stores.size())});
-        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C8 && e.value == 0) {
-            components = 0;
-        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C9 && components >= 0) {
-            if (components == 0) {
-                t.uploads.emplace_back();
-            }
-            t.uploads.back().rgb[components] = static_cast<uint8_t>(e.value);
-            if (++components == 768) {
-                components = -1;
-            }
+        } else if (dac.take(e)) {
+            t.uploads.push_back(dac.upload.palette);
         }
-    }
-    // An upload cut short is not an upload.
-    if (components > 0) {
-        t.uploads.pop_back();
     }
     return t;
 }

@@ -22,11 +22,12 @@ def main(build, credits_frame):
     with dosbox.Session([f"{build}/INTRO.EXE"], [dosbox.run("INTRO.EXE", "A")],
                         timeout_s=120) as box:
         start = box.wait_for("A.GO")
-        # DOSBox keeps emulated time near the wall clock, a little behind on a loaded machine:
-        # screenshots from just after the fade-in until one equals the host's frame.
+        # DOSBox keeps emulated time near the wall clock, behind it on a loaded machine:
+        # screenshots from just after the fade-in until one equals the host's frame, or until
+        # the text phase is over (the window's size says so without a key to DOSBox).
         box.sleep_until(start + hold_from + 0.2)
         matched = None
-        while matched is None and time.monotonic() < start + hold_to + 2:
+        while matched is None and box.window_size() == (640, 400) and not box.done("A.RC"):
             shot_at = time.monotonic() - start
             if same_frame(box.screenshot(), frame):
                 matched = shot_at

@@ -11,7 +11,7 @@ and offers what a check needs while the batch runs:
         box.wait_for("DONE.TXT")
         assert box.exit_code("A") == 0       # the IF ERRORLEVEL ladder of RC.BAT
 
-Also key("space"), hold("Escape", 3), wave capture (Ctrl+F6) and raw OPL capture
+Also key("space"), hold("Escape", 3), hold_until("Escape", "A.RC"), window_size(), wave capture (Ctrl+F6) and raw OPL capture
 (Ctrl+Alt+F7, a .dro file for tools/dro). Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
 real time, so "show time" t is about t0 + t. Every process is ended by its own id when the
 session closes, on success, failure or timeout.
@@ -310,6 +310,25 @@ class Session:
         if delay > 0:
             time.sleep(delay)
 
+    def window_size(self):
+        """The size of DOSBox's window: with no scaler that of the emulated screen (640x400
+        in text mode, 640x480 in mode 0x101). Asked of the X server, it sends DOSBox
+        nothing, where a screenshot's hotkey can reach the program as a key: polled about
+        the switch to 640x480, Ctrl+F5 has left its F5 (3F00) in the BIOS buffer."""
+        shell = self._x(["xdotool", "getwindowgeometry", "--shell", self.window])
+        fields = dict(line.split("=", 1) for line in shell.split())
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def wait_for_size(self, size, timeout_s=60):
+        """Waits until DOSBox's window has that size; returns when it was seen."""
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            if self.window_size() == size:
+                return time.monotonic()
+            self._check_running()
+            time.sleep(0.02)
+        raise Failure(f"no {size[0]}x{size[1]} screen within {timeout_s} s")
+
     def _check_running(self):
         if self.processes[-1].poll() is not None:
             raise Failure("DOSBox ended early")
@@ -329,6 +348,16 @@ class Session:
         self._x(["xdotool", "keydown", key])
         try:
             time.sleep(seconds)
+        finally:
+            self._x(["xdotool", "keyup", key])
+
+    def hold_until(self, key, name, timeout_s=200):
+        """Holds a key down until the batch has written file NAME: a program that looks at
+        port 0x60 now and then sees it, however slowly DOSBox runs. Returns when the file
+        was seen."""
+        self._x(["xdotool", "keydown", key])
+        try:
+            return self.wait_for(name, timeout_s)
         finally:
             self._x(["xdotool", "keyup", key])
 

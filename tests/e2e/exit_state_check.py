@@ -2,18 +2,24 @@
 """INTRO.EXE leaves DOS as it found it, whichever way the show ends.
 
     exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO full
-        the show to the end of its third pass, Esc struck during the credits (no effect) and
-        x while the text is typed; also DOS equals host: the chip writes that DOSBox captured
-        are the host's chip log of the same show, and the screen in the hold after the first
-        pass is the host's frame, pixel for pixel
-    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO esc FROM_S|graphics HOLD_S
+        the whole show, to the end of its third pass, Esc struck during the credits (no
+        effect) and x while the text is typed: the text screen at the start, exit code 0; DOS
+        equals host: the chip writes that DOSBox captured are the host's chip log of the same
+        show, and the screen in the hold after the first pass is the host's frame, pixel for
+        pixel; and after the show DOS's clock keeps time: over a pause it advances as much as
+        DOSBox's own emulated time, from the raw OPL capture's stamps of the marks that
+        DOSTIME.EXE writes to the chip as it reads the clock (a timer left at 50 Hz and
+        chained on every tick would make it run 2.75 times too fast; one left unacknowledged
+        would stop it)
+    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO esc FROM_S|graphics
         x struck during the credits, then Esc held down from FROM_S (or from the moment the
-        screen shows 640x480) for HOLD_S seconds, a
-        moment when the text is being typed: the show ends soon after (held longer than any
-        hold of the text writer, Esc is seen after a glyph whatever the moment). DOSBox lets go
-        of every held key when its window changes size at the switch to 640x480, so a key
-        held from before the graphics mode cannot be shown to the writer here; the host's
-        whole-show tests cover that case.
+        screen shows 640x480) until the show has ended, a moment when the text is being
+        typed: the show ends soon after (held down, Esc is seen after a glyph whatever the
+        moment and however slowly DOSBox runs). DOSBox lets go of every held key when its
+        window changes size at the switch to 640x480, so a key held from before the graphics
+        mode cannot be shown to the writer here; the host's whole-show tests cover that case.
+        The switch is found from the window's size, which sends DOSBox no key, and how late it
+        comes tells how far DOSBox runs behind the wall clock.
 
 Around INTRO.EXE, EXITSTAT.EXE prints vector 8, the timer's count, the BIOS's video mode and
 the keyboard buffer, before and after; screenshots of the same text line before and after
@@ -21,6 +27,7 @@ show the same font and palette. After the show, vector 8 must be as before, the 
 its divisor of 65,536, the mode 80x25 text, and the keys struck during the show still waiting
 in the BIOS buffer."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -36,6 +43,11 @@ KEY_X = "2D78"    # scan code 2D, 'x'
 KEY_ESC = "011B"  # scan code 01, ESC
 TICK_CLOCKS = 12 * 65536
 MASTER_CLOCK_HZ = 14318180
+CLOCK_PAUSE_S = 5  # the pause over which DOS's clock is timed after the show
+GRAPHICS_AT_S = 10.7  # the switch to 640x480 in show time: the text phase's fades and hold
+PASS_HOLD_S = 50 * 65536 / 1193180  # the writer's longest hold, at the end of a pass
+SETTLE_S = 0.5  # after the window's switch to 640x480, before a key is held (the first page
+                # is typed for 2.4 s from 0.1 s after the switch)
 
 
 def exitstat(text):
@@ -115,12 +127,25 @@ def music_and_reset(writes):
     return writes, []
 
 
+# DOSTIME's marks: 0x40 to 0x08, which the show writes only before its first key-on, and so
+# before any capture of it begins.
+MARK_REGISTER = 0x08
+MARK = 0x40
+
+
+def clock_marks(dro_tool, dro):
+    """The emulated moments, in ms, at which DOSTIME marked the capture."""
+    _, writes = capture_lines(dro_tool, dro)
+    return [ms for ms, reg, value in writes if reg == MARK_REGISTER and value == MARK]
+
+
 def check_chip(dro_tool, dro, log, tolerance_ms=3):
     """DOSBox's capture is our chip log of the same show, write for write: the music up to the
     shutdown (the show on each machine may stop the timer a few ticks earlier or later: the
     shorter is a start of the longer), then the reset, which leaves every channel keyed off
-    with frequency 0."""
+    with frequency 0. DOSTIME's marks after the show are left out."""
     dos_snapshot, dos_writes = capture_lines(dro_tool, dro)
+    dos_writes = [w for w in dos_writes if w[1] != MARK_REGISTER]
     host_snapshot, host_writes = capture_lines(dro_tool, "--chip-log", log)
     faults = []
     # DOSBox 0.74's OPL2 mode adds random second-bank registers to its snapshot.
@@ -166,13 +191,34 @@ def same_frame(shot, frame):
     return widened == rgb
 
 
+def dos_times(text):
+    """DOSTIME's line: DOS's times of day before and after its pause, in seconds."""
+    fields = re.match(r"(\d+) (\d+) (\d+) (\d+) (\d+) (\d+) (\d+) (\d+) vector", text)
+    if not fields:
+        raise dosbox.Failure(f"unexpected DOSTIME output {text!r}")
+    values = list(map(int, fields.groups()))
+    return [h * 3600 + m * 60 + s + c / 100 for h, m, s, c in (values[:4], values[4:])]
+
+
+def check_clock(dos_elapsed_s, emulated_s):
+    """DOS's clock over the pause against DOSBox's emulated time: both run slow together on a
+    loaded machine."""
+    print(f"after the show DOS's clock advanced {dos_elapsed_s:.2f} s over a pause of "
+          f"{emulated_s:.2f} s of emulated time")
+    if abs(dos_elapsed_s - emulated_s) > 0.2 * emulated_s:
+        return ["DOS's clock is off its pace after the show"]
+    return []
+
+
 def run_show(build, capture_dir, dro_tool, mode, args):
-    files = [f"{build}/INTRO.EXE", f"{build}/EXITSTAT.EXE"]
+    files = [f"{build}/INTRO.EXE", f"{build}/EXITSTAT.EXE", f"{build}/DOSTIME.EXE"]
     steps = [["CLS", LINE], dosbox.pause("P1"),
              dosbox.run("EXITSTAT.EXE", "S0", output="S0.TXT"),
              dosbox.run("INTRO.EXE", "A"),
-             dosbox.run("EXITSTAT.EXE", "S1", output="S1.TXT"),
-             [LINE], dosbox.pause("P2")]
+             dosbox.run("EXITSTAT.EXE", "S1", output="S1.TXT")]
+    if mode == "full":
+        steps += [dosbox.run("DOSTIME.EXE", "T", output="T.TXT")]
+    steps += [[LINE], dosbox.pause("P2")]
     with open(os.path.join(capture_dir, "pass_hold.txt")) as f:
         hold_from, hold_to = (float(v) for v in f.read().split())
     faults = []
@@ -182,70 +228,63 @@ def run_show(build, capture_dir, dro_tool, mode, args):
         box.key("space")
         start = box.wait_for("A.GO")
         if mode == "full":
+            box.sleep_until(start + 0.5)
+            screen_at_start = box.screenshot()
             box.sleep_until(start + 1)
             box.start_opl()
             box.sleep_until(start + 5)
             box.key("Escape")
             box.sleep_until(start + 30)
             box.key("x")
-            # DOSBox keeps emulated time near the wall clock, but a loaded machine lets it fall
-            # behind (by half as much again, seen here). Screenshots are taken twice a second
-            # from the host's hold on, without reading them yet; two in a row that are the same
-            # file come from a hold (a glyph comes every tick), and those are compared.
-            before = set(os.listdir(box.captures))
+            # DOSBox keeps emulated time near the wall clock, and a loaded machine lets it
+            # fall behind: from the host's hold on, screenshots until one is the host's frame,
+            # the screen in the hold, or until the show is over.
             box.sleep_until(start + hold_from)
-            while time.monotonic() < start + 1.6 * hold_to + 5:
-                box.key("ctrl+F5")
-                time.sleep(0.5)
-            time.sleep(1)
-            shots = sorted(set(os.listdir(box.captures)) - before)
             frame = read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
+            shots = 0
             matched = None
-            previous = None
-            for name in shots:
-                with open(os.path.join(box.captures, name), "rb") as f:
-                    data = f.read()
-                if data == previous and same_frame(png.read(os.path.join(box.captures, name)),
-                                                   frame):
-                    matched = name
-                    break
-                previous = data
-            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s, {len(shots)} screenshots: "
+            while matched is None and not box.done("A.RC"):
+                shots += 1
+                shot_at = time.monotonic() - start
+                if same_frame(box.screenshot(), frame):
+                    matched = shot_at
+            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s, {shots} screenshots: "
                   + ("none equals the host's frame" if matched is None
-                     else f"{matched} equals the host's frame"))
+                     else f"the one at {matched:.2f} s equals the host's frame"))
             if matched is None:
                 faults.append("the screen in the hold after the first pass is not the host's")
+            if (screen_at_start.width, screen_at_start.height) != TEXT_SIZE:
+                faults.append(f"the screen at the start is {screen_at_start.width}x"
+                              f"{screen_at_start.height}, not the text screen")
         else:
             box.sleep_until(start + 3)
             box.key("x")
-            hold = float(args[1])
-            if args[0] == "graphics":
-                # As soon as the picture is on screen: DOSBox lets go of held keys when its
-                # window changes size, so the press must come after the switch to 640x480.
-                # A hotkey that comes while the window is being remade can be lost: try again.
-                while True:
-                    try:
-                        if box.screenshot().height == 480:
-                            break
-                    except dosbox.Failure:
-                        pass
-                    if time.monotonic() > start + 60:
-                        raise dosbox.Failure("no 640x480 screen within 60 s")
-                    time.sleep(0.2)
-                press = time.monotonic() - start
-            else:
-                press = float(args[0])
-                box.sleep_until(start + press)
-            box.hold("Escape", hold)
+            # DOSBox lets go of held keys when its window changes size, so the press comes
+            # after the switch to 640x480: as soon as the window has settled, or later.
+            switched = box.wait_for_size((640, 480)) - start
+            slowness = max(1.0, switched / GRAPHICS_AT_S)
+            press = switched + SETTLE_S if args[0] == "graphics" else float(args[0])
+            box.sleep_until(start + press)
+            box.hold_until("Escape", "A.RC")
         box.wait_for("A.RC", timeout_s=200)
         # From the files' own times: the show may have ended while a key was being held.
         shown_s = os.path.getmtime(box.path("A.RC")) - os.path.getmtime(box.path("A.GO"))
         code = box.exit_code("A")
         box.wait_for("S1.RC")
         if mode == "full":
+            # DOSTIME reads the clock, waits for the space bar, reads it again.
+            box.sleep_until(box.wait_for("T.GO") + CLOCK_PAUSE_S)
+            box.key("space")
+            box.wait_for("T.RC")
             # Stopped after EXITSTAT has read the keyboard buffer: DOSBox files the hotkey's F7.
             dro = box.stop_opl()
             faults += check_chip(dro_tool, dro, os.path.join(capture_dir, "chip.log"))
+            marks = clock_marks(dro_tool, dro)
+            if len(marks) != 2:
+                faults.append(f"DOSTIME marked the OPL capture {len(marks)} times, not twice")
+            else:
+                first, second = dos_times(box.read("T.TXT"))
+                faults += check_clock(second - first, (marks[1] - marks[0]) / 1000)
         box.sleep_until(box.wait_for("P2.KEY") + 0.5)
         screen_after = box.screenshot()
         for _ in range(10):  # until a lagging DOSBox has drawn the line
@@ -266,11 +305,13 @@ def run_show(build, capture_dir, dro_tool, mode, args):
     else:
         keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
             k == KEY_ESC for k in keys[1:])
-        # Esc is seen after the next glyph at the latest once every hold has passed; then
-        # the final fade takes 192 frames at 70 Hz, on a loaded machine half as long again.
-        latest = press + hold + 1.6 * (0.2 + 192 / 70) + 1.5
+        # Esc is seen after the next glyph, or after the longest hold of the writer; then
+        # the final fade takes 192 frames at 60 Hz. All of it in emulated time, which runs
+        # as much behind the wall clock as the switch to 640x480 came late.
+        latest = press + slowness * (PASS_HOLD_S + 0.1 + 192 / 60) + 1.5
+        print(f"Esc held from {press:.1f} s; DOSBox at {1 / slowness:.2f} of real time")
         if not press < shown_s < latest:
-            faults.append(f"the show ended after {shown_s:.1f} s, not between {press} and "
+            faults.append(f"the show ended after {shown_s:.1f} s, not between {press:.1f} and "
                           f"{latest:.1f} s")
     faults += check_state(exitstat_or(before), exitstat_or(after), keys_ok)
     faults += check_screens(screen_before, screen_after)

@@ -12,8 +12,9 @@ def main(build, stream_path):
     with open(stream_path, "rb") as f:
         stream = f.read()
     with dosbox.Session([f"{build}/MODECHK.EXE"], [dosbox.run("MODECHK.EXE", "M")]) as box:
-        start = box.wait_for("M.GO")
-        box.sleep_until(start + 2.5)
+        # MODECHK draws its screen at once after the mode set and holds it for 5 s.
+        box.wait_for("M.GO")
+        box.sleep_until(box.wait_for_size((640, 480)) + 1)
         shot = box.screenshot()
         box.wait_for("DONE.TXT")
         code = box.exit_code("M")

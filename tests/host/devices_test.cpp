@@ -97,7 +97,7 @@ TEST(RetraceStatus, PulsesAtTheFrameRateOfTheMode)
         const uint64_t start = m.clock;
         uint64_t rises = 0;
         bool last = false;
-        while (m.clock - start < host::MASTER_CLOCK_HZ) {
+        while (m.clock - start < MASTER_CLOCK_HZ) {
             const bool retrace = port_in8(0x3DA) & 0x08;
             rises += retrace && !last;
             last = retrace;

@@ -92,9 +92,9 @@ TEST(Frame, TheObserverSeesEveryRetraceStart)
     host::Machine& m = host::machine();
     std::vector<uint64_t> starts;
     m.frame_observer = [&](const host::Machine& seen) { starts.push_back(seen.clock); };
-    host::idle_until(host::MASTER_CLOCK_HZ);
+    host::idle_until(MASTER_CLOCK_HZ);
     ASSERT_EQ(starts.size(), 70u);
-    EXPECT_NEAR(double(starts[69] - starts[0]), 69.0 * host::MASTER_CLOCK_HZ / 70, 1.0);
+    EXPECT_NEAR(double(starts[69] - starts[0]), 69.0 * MASTER_CLOCK_HZ / 70, 1.0);
 }
 
 TEST(Frame, WritesAPngThatReadsBackTheSame)

@@ -3,29 +3,16 @@
 #include "platform/host/machine.h"
 #include "platform/pc.h"
 
-FarPointer old_timer_vector;
-
 namespace {
 
 bool chain_next = false;
 int isr_calls = 0;
 bool isr_saw_interrupts_enabled = true;
 
+constexpr FarPointer BIOS_TIMER = host::BIOS_TIMER_HANDLER;
 constexpr FarPointer OTHER_HANDLER = {0x0040, 0x3000};
 
-void install()
-{
-    host::reset_machine();
-    isr_calls = 0;
-    old_timer_vector = host::interrupt_vector(8);
-    const FarPointer entry = timer_entry_address();
-    far_write16(0, 0x20, entry.offset);
-    far_write16(0, 0x22, entry.segment);
-}
-
-}  // namespace
-
-bool timer_isr()
+bool counting_handler()
 {
     ++isr_calls;
     isr_saw_interrupts_enabled = host::machine().interrupts_enabled;
@@ -35,7 +22,15 @@ bool timer_isr()
     return chain_next;
 }
 
-namespace {
+// The entry in vector 8, calling counting_handler and chaining to chain.
+void install(FarPointer chain = BIOS_TIMER)
+{
+    host::reset_machine();
+    isr_calls = 0;
+    const FarPointer entry = timer_entry(counting_handler, chain);
+    far_write16(0, 0x20, entry.offset);
+    far_write16(0, 0x22, entry.segment);
+}
 
 constexpr uint64_t TICK_CLOCKS = 12 * 65536;
 
@@ -60,13 +55,12 @@ TEST(TimerEntry, ReturnsWithoutTheBiosWhenTheIsrAcknowledged)
 
 TEST(TimerEntry, ChainsToAHandlerThatIsNotTheBios)
 {
-    install();
+    install(OTHER_HANDLER);
     int other_calls = 0;
     host::register_far_handler(OTHER_HANDLER, [&] {
         ++other_calls;
         port_out8(0x20, 0x20);
     });
-    old_timer_vector = OTHER_HANDLER;
     chain_next = true;
     host::idle_until(2 * TICK_CLOCKS);
     EXPECT_EQ(isr_calls, 2);

@@ -14,9 +14,9 @@ TEST(BiosTick, KeepsTheRateOfTheTimerChip)
 {
     host::reset_machine();
     const uint64_t seconds = 100;
-    host::idle_until(seconds * host::MASTER_CLOCK_HZ);
+    host::idle_until(seconds * MASTER_CLOCK_HZ);
     // 1,193,180 / 65,536 ticks a second, from the timer chip's 1/12 of the master clock.
-    EXPECT_EQ(host::bios_ticks(), seconds * host::MASTER_CLOCK_HZ / TICK_CLOCKS);
+    EXPECT_EQ(host::bios_ticks(), seconds * MASTER_CLOCK_HZ / TICK_CLOCKS);
     EXPECT_NEAR(host::bios_ticks() / double(seconds), 1193180.0 / 65536.0, 0.01);
 }
 
@@ -150,9 +150,9 @@ TEST(Pace, WallClockJumpsWaitForTheWallClock)
     host::reset_machine();
     host::machine().pace = host::Pace::WallClock;
     const auto start = std::chrono::steady_clock::now();
-    host::idle_until(host::MASTER_CLOCK_HZ / 5);
+    host::idle_until(MASTER_CLOCK_HZ / 5);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
-    EXPECT_EQ(host::machine().clock, host::MASTER_CLOCK_HZ / 5);
+    EXPECT_EQ(host::machine().clock, MASTER_CLOCK_HZ / 5);
 }
 
 // A front end that must not block gets the jump instead of the host's sleep.
@@ -163,10 +163,10 @@ TEST(Pace, AWallClockWaitHookTakesThePlaceOfTheSleep)
     m.pace = host::Pace::WallClock;
     std::vector<uint64_t> targets;
     m.wall_clock_wait = [&](host::Machine&, uint64_t target) { targets.push_back(target); };
-    host::idle_until(host::MASTER_CLOCK_HZ);
+    host::idle_until(MASTER_CLOCK_HZ);
     EXPECT_FALSE(m.wall_clock_started);  // the host's own sleep never ran
     ASSERT_FALSE(targets.empty());
-    EXPECT_EQ(targets.back(), host::MASTER_CLOCK_HZ);
+    EXPECT_EQ(targets.back(), MASTER_CLOCK_HZ);
     EXPECT_TRUE(std::is_sorted(targets.begin(), targets.end()));
 }
 

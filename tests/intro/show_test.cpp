@@ -5,35 +5,78 @@
 #include <vector>
 
 #include "apps/intro/timeline.h"
-#include "intro/intro.h"
-#include "platform/host/machine.h"
+#include "intro/host/show_run.h"
 
 namespace {
 
-constexpr uint64_t SECOND = host::MASTER_CLOCK_HZ;
+constexpr uint64_t SECOND = MASTER_CLOCK_HZ;
 
 struct Show {
     int exit_code;
     std::vector<Phase> phases;
     uint64_t end_clock;
     uint32_t end_ticks;
+    uint64_t first_picture_store = 0;  // the first video store after the mode set
+    uint64_t first_window_move = 0;
 };
 
 Show run_show(uint32_t ticks_at_start, std::vector<host::KeyEvent> keys = {})
 {
-    host::reset_machine();
+    intro_host::load_show(keys);
     host::set_bios_ticks(ticks_at_start);
-    host::schedule_keys(std::move(keys));
-    const int code = host::run_program(intro_main);
-    return Show{code, find_phases(host::machine().trace), host::machine().clock,
-                host::bios_ticks()};
+    const int code = intro_host::run_show();
+    Show run{code, find_phases(host::machine().trace), host::machine().clock, host::bios_ticks()};
+    bool graphics = false;
+    for (const host::TraceEntry& e : host::machine().trace) {
+        if (e.in_interrupt) {
+            continue;
+        }
+        graphics |= e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F02;
+        if (graphics && e.event == host::Event::VideoStore && run.first_picture_store == 0) {
+            run.first_picture_store = e.clock;
+        }
+        if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F05 &&
+            run.first_window_move == 0) {
+            run.first_window_move = e.clock;
+        }
+    }
+    return run;
 }
 
-// The show, once, with a key pressed and released during the credits.
+// A key pressed during the credits, and another while the text is typed, 10 ms into a music
+// tick: the keyboard's interrupt comes well after the timer's.
+constexpr uint64_t KEY_IN_THE_WRITER = 30 * SECOND + SECOND / 100;
+
+// The show, once, with those keys pressed and released.
 const Show& show()
 {
-    static const Show result = run_show(0, {{1 * SECOND, 0x1E}, {1 * SECOND + SECOND / 10, 0x9E}});
+    static const Show result = run_show(0, {{1 * SECOND, 0x1E},
+                                            {1 * SECOND + SECOND / 10, 0x9E},
+                                            {KEY_IN_THE_WRITER, 0x30},
+                                            {KEY_IN_THE_WRITER + SECOND / 10, 0xB0}});
     return result;
+}
+
+double figure(const Phase& phase, const std::string& name)
+{
+    for (const Figure& f : phase.figures) {
+        if (f.name == name) {
+            return f.value;
+        }
+    }
+    ADD_FAILURE() << phase.name << " has no figure " << name;
+    return -1;
+}
+
+std::vector<const Phase*> all_named(const std::string& name)
+{
+    std::vector<const Phase*> found;
+    for (const Phase& p : show().phases) {
+        if (p.name == name) {
+            found.push_back(&p);
+        }
+    }
+    return found;
 }
 
 size_t index_of(const std::string& name, size_t from = 0)
@@ -47,7 +90,7 @@ size_t index_of(const std::string& name, size_t from = 0)
     return phases.size();
 }
 
-TEST(Show, RunsTheSpineInOrderAndExitsZero)
+TEST(Show, RunsItsStepsInOrderAndExitsZero)
 {
     EXPECT_EQ(show().exit_code, 0);
     // The steps in the order of the show; steps still to come join without changing it.
@@ -64,7 +107,39 @@ TEST(Show, HoldsTheCreditsFor45Ticks)
 {
     const Phase& hold = show().phases[index_of("held on the tick count")];
     EXPECT_EQ(hold.details, "45 ticks");
+    EXPECT_EQ(figure(hold, "ticks"), 45);
     EXPECT_NEAR(double(hold.end_clock - hold.clock), 45.0 * 12 * 65536, 12 * 65536);
+}
+
+// The timeline's own figures, as the show's structure gives them.
+TEST(Timeline, CountsThePassHoldsInTicksOfTheBiosCount)
+{
+    // After each pass's last glyph: the page's 15 ticks and the pass's 50, then, but for the
+    // last pass, the 1 tick after the next pass's first glyph, before its Esc test.
+    const std::vector<const Phase*> holds = all_named("held on the tick count");
+    ASSERT_EQ(holds.size(), 4u);
+    EXPECT_EQ(figure(*holds[1], "ticks"), 15 + 50 + 1);
+    EXPECT_EQ(figure(*holds[2], "ticks"), 15 + 50 + 1);
+    EXPECT_EQ(figure(*holds[3], "ticks"), 15 + 50);
+}
+
+TEST(Timeline, StartsThePictureAtItsFirstStore)
+{
+    const Phase& picture = show().phases[index_of("picture")];
+    EXPECT_EQ(picture.clock, show().first_picture_store);
+    EXPECT_LT(picture.clock, show().first_window_move);
+    EXPECT_GT(picture.clock, show().phases[index_of("timer set")].clock);
+    EXPECT_EQ(figure(picture, "window_moves"), 4);
+}
+
+TEST(Timeline, TimesIrq0WithoutTheKeyboardsInterrupt)
+{
+    // The longest tick writes the chip about a hundred times, 30 port accesses a write:
+    // about 3 ms. The key pressed 10 ms into a tick must not lengthen it.
+    const Phase& irq0 = show().phases.back();
+    ASSERT_EQ(irq0.name, "IRQ0 taken");
+    EXPECT_GT(figure(irq0, "longest_us"), 1000);
+    EXPECT_LT(figure(irq0, "longest_us"), 5000);
 }
 
 TEST(Show, LeavesTheMachineAsItFoundIt)
@@ -76,8 +151,8 @@ TEST(Show, LeavesTheMachineAsItFoundIt)
     EXPECT_EQ(host::interrupt_vector(8).offset, host::BIOS_TIMER_HANDLER.offset);
     EXPECT_EQ(m.pit.divisor, 65536u);
     EXPECT_TRUE(m.interrupts_enabled);
-    // The key pressed during the show is still in the BIOS buffer: the show never reads it.
-    EXPECT_EQ(host::keyboard_buffer(), std::vector<uint16_t>{0x1E61});
+    // The keys pressed during the show are still in the BIOS buffer: the show never reads it.
+    EXPECT_EQ(host::keyboard_buffer(), (std::vector<uint16_t>{0x1E61, 0x3062}));
 }
 
 // 0009:FE94: the typing runs across the wrap of the count's low 16 bits, 364 ticks in.

@@ -2,10 +2,10 @@
 // outside the bytes (AddressSanitizer watches the exact-size buffers) and every tick ends.
 #include <gtest/gtest.h>
 
+#include "music/host/module_figures.h"
 #include "music/line_sequencing.h"
 #include "music/player_state.h"
 #include "tests/music/fixtures.h"
-#include "tools/radinfo/module_figures.h"
 
 namespace music_test {
 namespace {
@@ -25,15 +25,15 @@ std::vector<uint8_t> sample_module()
 
 void play_and_read(const std::vector<uint8_t>& module)
 {
-    reset_all();
+    host::reset_machine();
     if (player_init(module.data(), static_cast<uint32_t>(module.size()))) {
         for (int tick = 0; tick < 300; ++tick) {
             player_tick();
             host::machine().trace.clear();
         }
     }
-    radinfo::ModuleFigures figures;
-    radinfo::read_figures(module, figures);
+    music_host::ModuleFigures figures;
+    music_host::read_figures(module, figures);
 }
 
 TEST(BrokenModules, EveryCutIsReadSafely)

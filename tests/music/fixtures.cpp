@@ -85,12 +85,6 @@ std::vector<ChipWrite> chip_writes(size_t from)
     return writes;
 }
 
-void reset_all()
-{
-    host::reset_machine();
-    player_state = PlayerState{};
-}
-
 bool start(const std::vector<uint8_t>& module)
 {
     const bool started = player_init(module.data(), static_cast<uint32_t>(module.size()));

@@ -61,9 +61,6 @@ std::ostream& operator<<(std::ostream& out, const ChipWrite& write);
 // Register writes as seen on ports 0x388/0x389, from trace entry `from` on.
 std::vector<ChipWrite> chip_writes(size_t from = 0);
 
-// A fresh machine and a player that has never been started.
-void reset_all();
-
 // Starts the player on the module; the module must outlive the test.
 bool start(const std::vector<uint8_t>& module);
 

@@ -53,7 +53,7 @@ std::vector<Line> swing_pattern(uint8_t speed_channel)
 
 TEST(PlayerTick, SwingSpeedsPutLinesThreeAndFourTicksApart)
 {
-    reset_all();
+    host::reset_machine();
     ModuleBuilder b;
     b.orders = {0, 1};
     b.patterns[0] = swing_pattern(6);
@@ -78,7 +78,7 @@ TEST(PlayerTick, SwingSpeedsPutLinesThreeAndFourTicksApart)
 
 TEST(PlayerTick, SpeedZeroIs256TicksALine)
 {
-    reset_all();
+    host::reset_machine();
     ModuleBuilder b;
     b.flags = 0x00;
     b.patterns[0] = {{0, {strike(0)}}, {1, {strike(1)}}};
@@ -89,7 +89,7 @@ TEST(PlayerTick, SpeedZeroIs256TicksALine)
 
 TEST(PlayerTick, BreakWithSpeedZeroPlaysTheNextLineOnTheNextTick)
 {
-    reset_all();
+    host::reset_machine();
     ModuleBuilder b;
     b.flags = 0x00;
     b.patterns[0] = {{0, {strike(0), effect(1, 0xD, 0)}}};
@@ -110,7 +110,7 @@ class PatternBreak : public ::testing::TestWithParam<BreakCase> {};
 TEST_P(PatternBreak, ResumesWhereTheNextPatternHasTheLine)
 {
     const BreakCase& c = GetParam();
-    reset_all();
+    host::reset_machine();
     ModuleBuilder b;
     b.orders = {0, 1, 2};
     b.patterns[0] = {{0, c.break_line}};
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlayerTick, PatternEndingOnLine40IsSilentToLine63)
 {
-    reset_all();
+    host::reset_machine();
     ModuleBuilder b;
     b.flags = 0x01;
     b.orders = {0, 1};
@@ -190,7 +190,7 @@ TEST(NextOrder, FollowsTheOrderList)
         {"pattern above 31", {0, 40, 0x7F}, {1, 2, 0}, {-1, -1, 0}},
     };
     for (const OrderCase& c : cases) {
-        reset_all();
+        host::reset_machine();
         ModuleBuilder b;
         b.orders = c.orders;
         b.patterns[0] = {{0, {strike(0)}}};
@@ -236,7 +236,7 @@ TEST(PlayerTick, StopsAtTheModulesEnd)
     far[table + 1] = 0xFF;
     cases.push_back({"pattern table word past the end", far, {}});
     for (const Case& c : cases) {
-        reset_all();
+        host::reset_machine();
         ASSERT_TRUE(start(c.module)) << c.what << " " << c.module.size();
         EXPECT_EQ(struck_channels(200), c.struck) << c.what << " " << c.module.size();
     }

@@ -37,12 +37,12 @@ void set_vector_8(FarPointer handler)
 TEST(MusicTimer, InstallsAndRemovesAt50HzAndPutsTheVectorBack)
 {
     for (FarPointer found : {FarPointer{0xFEA5, 0xF000}, FarPointer{0x1234, 0x5678}}) {
-        reset_all();
+        host::reset_machine();
         set_vector_8(found);
         timer_install();
         EXPECT_EQ(port_writes(),
                   (std::vector<PortWrite>{{0x43, 0x36}, {0x40, 0x37}, {0x40, 0x5D}}));
-        const FarPointer entry = timer_entry_address();
+        const FarPointer entry = timer_entry(timer_isr, found);
         EXPECT_EQ(far_read16(0, 0x20), entry.offset);
         EXPECT_EQ(far_read16(0, 0x22), entry.segment);
         EXPECT_EQ(chain_step, 23863);
@@ -60,7 +60,7 @@ TEST(MusicTimer, InstallsAndRemovesAt50HzAndPutsTheVectorBack)
 
 TEST(MusicTimer, ChainsAtTheOldRateAndAcknowledgesTheOtherTicks)
 {
-    reset_all();
+    host::reset_machine();
     timer_install();
     // The ticks here are driven by hand: keep the machine's own IRQ0 from taking any.
     interrupts_disable();
@@ -93,7 +93,7 @@ TEST(MusicTimer, ChainsAtTheOldRateAndAcknowledgesTheOtherTicks)
 
 TEST(MusicTimer, MachinesIrq0ReachesAHandlerThatIsNotTheBios)
 {
-    reset_all();
+    host::reset_machine();
     const FarPointer other = {0x0040, 0x9000};
     int calls = 0;
     host::register_far_handler(other, [&] {

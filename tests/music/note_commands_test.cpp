@@ -12,7 +12,7 @@ class NoteCommands : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        reset_all();
+        host::reset_machine();
         ModuleBuilder b;
         b.instruments = TUNE_INSTRUMENTS;
         module_ = b.build();

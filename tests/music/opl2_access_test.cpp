@@ -9,7 +9,7 @@ namespace {
 
 TEST(OplWrite, PausesWithSixReadsAfterTheAddressAndTwentyTwoAfterTheData)
 {
-    reset_all();
+    host::reset_machine();
     opl_write(0xB3, 0x2D);
     const std::vector<host::TraceEntry>& trace = host::machine().trace;
     ASSERT_EQ(trace.size(), 30u);
@@ -28,7 +28,7 @@ TEST(OplWrite, PausesWithSixReadsAfterTheAddressAndTwentyTwoAfterTheData)
 
 TEST(OplReset, ZeroesEveryRegisterFrom20ToF5Ascending)
 {
-    reset_all();
+    host::reset_machine();
     opl_reset();
     const std::vector<ChipWrite> writes = chip_writes();
     ASSERT_EQ(writes.size(), 214u);

@@ -52,7 +52,7 @@ TEST(SetPitch, WritesBlockAndFnumHighRegisterFirst)
         {65193, 0, 0},
         {0x8000, 0, 0}};
     for (const Case& c : cases) {
-        reset_all();
+        host::reset_machine();
         channel(6).freq_high = 0xFF;  // key-on and the unused bits 6-7 are kept
         set_pitch(6, c.pitch);
         const uint8_t high = static_cast<uint8_t>(0xE0 | c.block << 2 | c.fnum >> 8);
@@ -65,7 +65,7 @@ TEST(SetPitch, WritesBlockAndFnumHighRegisterFirst)
 
 TEST(GetPitch, ReadsTheMirrors)
 {
-    reset_all();
+    host::reset_machine();
     EXPECT_EQ(get_pitch(0), 65194);  // never played: block 0, fnum 0
     set_frequency(0, 4, 363);
     EXPECT_EQ(get_pitch(0), 1397);
@@ -90,7 +90,7 @@ TEST(UpdateEffects, Portamento)
                                            {3, 686, 1, 4, 343},
                                            {0, 342, -5, 0, 337},
                                            {7, 685, 10, 7, 695}}) {
-        reset_all();
+        host::reset_machine();
         set_frequency(2, c.block, c.fnum);
         channel(2).porta_step = c.step;
         update_effects();
@@ -102,7 +102,7 @@ TEST(UpdateEffects, Portamento)
 
 TEST(UpdateEffects, PortamentoOnAReleasedChannelKeepsItReleased)
 {
-    reset_all();
+    host::reset_machine();
     set_frequency(1, 2, 500, false);
     channel(1).porta_step = 3;
     update_effects();
@@ -126,7 +126,7 @@ TEST(UpdateEffects, ToneSlide)
         {50, 100, 200, {100}},  // a speed above 127 is negative: it moves away, wraps and snaps
     };
     for (const Case& c : cases) {
-        reset_all();
+        host::reset_machine();
         set_pitch(3, c.from);
         channel(3).tone_target = c.target;
         channel(3).tone_speed = c.speed;
@@ -142,7 +142,7 @@ TEST(UpdateEffects, ToneSlide)
 
 TEST(UpdateEffects, PortamentoComesBeforeTheToneSlide)
 {
-    reset_all();
+    host::reset_machine();
     set_pitch(0, 1000);
     host::machine().trace.clear();
     channel(0).porta_step = 4;
@@ -168,7 +168,7 @@ TEST(UpdateEffects, VolumeSlideStaysWithinTheScale)
                                            {30, 4, {26, 22, 18}},
                                            {30, -128, {63, 63, 63}},
                                            {30, 127, {0, 0, 0}}}) {
-        reset_all();
+        host::reset_machine();
         channel(7).carrier_level = static_cast<uint8_t>(0x80 | (63 - c.volume));
         channel(7).volume_step = c.step;
         std::vector<uint8_t> volumes;
@@ -184,7 +184,7 @@ TEST(UpdateEffects, VolumeSlideStaysWithinTheScale)
 
 TEST(SetVolume, LoudestAboveSixtyThreeAndKeepsKeyScaleLevel)
 {
-    reset_all();
+    host::reset_machine();
     channel(3).carrier_level = 0xC5;
     set_volume(3, 200);
     EXPECT_EQ(chip_writes(), (std::vector<ChipWrite>{{0x4B, 0xC0}}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "music/line_sequencing.h"
 #include "music/player_state.h"
 #include "tests/music/fixtures.h"
@@ -21,18 +23,28 @@ ModuleBuilder tune_layout()
     return b;
 }
 
-void expect_unstarted(const PlayerState& s)
+// Every field of the two states alike.
+void expect_same_state(const PlayerState& a, const PlayerState& b, const char* what)
 {
-    const PlayerState fresh;
-    EXPECT_EQ(s.module.data, nullptr);
+    EXPECT_EQ(a.module.data, b.module.data) << what;
+    EXPECT_EQ(a.module.size, b.module.size) << what;
     for (int n = 0; n < 31; ++n) {
-        EXPECT_EQ(s.instrument_ptrs[n], 0) << n + 1;
+        EXPECT_EQ(a.instrument_ptrs[n], b.instrument_ptrs[n]) << what << ": " << n + 1;
     }
-    EXPECT_EQ(s.speed, fresh.speed);
-    EXPECT_EQ(s.order_count, fresh.order_count);
-    EXPECT_EQ(s.order_list, fresh.order_list);
-    EXPECT_EQ(s.pattern_table, fresh.pattern_table);
-    EXPECT_EQ(s.line_ptr, fresh.line_ptr);
+    for (int ch = 0; ch < 9; ++ch) {
+        const ChannelState& x = a.channels[ch];
+        const ChannelState& y = b.channels[ch];
+        EXPECT_TRUE(x.carrier_level == y.carrier_level && x.freq_low == y.freq_low &&
+                    x.freq_high == y.freq_high && x.tone_speed == y.tone_speed &&
+                    x.tone_target == y.tone_target && x.tone_active == y.tone_active &&
+                    x.porta_step == y.porta_step && x.volume_step == y.volume_step)
+            << what << ": channel " << ch;
+    }
+    EXPECT_TRUE(a.speed == b.speed && a.speed_countdown == b.speed_countdown &&
+                a.order_count == b.order_count && a.order_list == b.order_list &&
+                a.order_pos == b.order_pos && a.pattern_table == b.pattern_table &&
+                a.line_ptr == b.line_ptr && a.line == b.line)
+        << what;
 }
 
 const std::vector<ChipWrite> PRIMING = [] {
@@ -48,7 +60,7 @@ const std::vector<ChipWrite> PRIMING = [] {
 
 TEST(PlayerInit, IndexesTheTuneLayout)
 {
-    reset_all();
+    host::reset_machine();
     const std::vector<uint8_t> module = tune_layout().build();
     ASSERT_TRUE(player_init(module.data(), static_cast<uint32_t>(module.size())));
     EXPECT_EQ(chip_writes(), PRIMING);
@@ -97,17 +109,73 @@ TEST(PlayerInit, RefusesWhatItCannotWalkAndChangesNothing)
     cases.push_back({"pattern table cut short", {good.begin(), good.begin() + 200}});
     changed("order count 0", 140, 0);
     for (const Case& c : cases) {
-        reset_all();
+        // A player in the middle of a tune, its channels sounding.
+        host::reset_machine();
+        ASSERT_TRUE(start(good));
+        for (int tick = 0; tick < 5; ++tick) {
+            player_tick();
+        }
+        const PlayerState before = player_state;
+        host::machine().trace.clear();
         EXPECT_FALSE(player_init(c.module.data(), static_cast<uint32_t>(c.module.size())))
             << c.what;
         EXPECT_EQ(chip_writes(), PRIMING) << c.what;
-        expect_unstarted(player_state);
-        // Ticks without a module do nothing.
-        player_tick();
-        player_tick();
-        EXPECT_EQ(chip_writes().size(), PRIMING.size()) << c.what;
-        EXPECT_EQ(player_state.speed_countdown, 0) << c.what;
+        expect_same_state(player_state, before, c.what);
     }
+}
+
+// The first start of a freshly started program is refused, then two ticks: exits with 0 when
+// they wrote nothing and no module is set.
+[[noreturn]] void tick_after_a_refused_first_start()
+{
+    host::reset_machine();
+    const std::vector<uint8_t> refused = {'R', 'A', 'D', '!'};
+    const bool started = player_init(refused.data(), 4);
+    host::machine().trace.clear();
+    player_tick();
+    player_tick();
+    std::exit(!started && player_state.module.data == nullptr && chip_writes().empty() ? 0 : 1);
+}
+
+// In a process of its own, started afresh as the show's is.
+TEST(PlayerInit, TicksWithoutAnAcceptedStartDoNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(tick_after_a_refused_first_start(), testing::ExitedWithCode(0), "");
+}
+
+// A start after a show has played begins where a freshly started program would: the
+// channels' mirrors and slides and the instrument table at their initial values.
+TEST(PlayerInit, AStartAfterAnotherBeginsFromAFreshState)
+{
+    host::reset_machine();
+    const std::vector<uint8_t> module = tune_layout().build();
+    ModuleBuilder other;
+    other.instruments = {{9, {}}};
+    other.patterns[0] = {{0,
+                          {{0, 0x19, 0x30, 5},
+                           {1, 0x29, 0x31, 9},
+                           {2, 0x39, 0x3A, 4},
+                           {3, 0x49, 0x3C, 20},
+                           {4, 0x59, 0x03, 7}}}};
+    const std::vector<uint8_t> first = other.build();
+    ASSERT_TRUE(start(first));
+    for (int tick = 0; tick < 4; ++tick) {
+        player_tick();
+    }
+    ASSERT_TRUE(start(module));
+    PlayerState fresh;
+    fresh.module = {module.data(), static_cast<uint32_t>(module.size())};
+    fresh.speed = 3;
+    fresh.order_count = 16;
+    fresh.order_list = 141;
+    fresh.pattern_table = 157;
+    fresh.line_ptr = 3799;
+    const uint16_t records[] = {56, 68, 80, 0, 92, 0, 0, 0, 0, 0, 104, 116, 0, 0, 0, 0, 128};
+    for (int n = 0; n < 17; ++n) {
+        fresh.instrument_ptrs[n] = records[n];
+    }
+    expect_same_state(player_state, fresh, "second start");
 }
 
 TEST(PlayerInit, ReadsSpeedAndFindsTheInstrumentsWhateverTheFlags)
@@ -123,7 +191,7 @@ TEST(PlayerInit, ReadsSpeedAndFindsTheInstrumentsWhateverTheFlags)
                                            {0xA3, "", 20},
                                            {0x80, "", 20},
                                            {0x00, "", 19}}) {
-        reset_all();
+        host::reset_machine();
         ModuleBuilder b;
         b.flags = c.flags;
         b.description = c.description;
@@ -137,7 +205,7 @@ TEST(PlayerInit, ReadsSpeedAndFindsTheInstrumentsWhateverTheFlags)
 
 TEST(PlayerInit, StepsOverInstrumentNumbersAboveThirtyOne)
 {
-    reset_all();
+    host::reset_machine();
     ModuleBuilder b;
     b.instruments = {{200, {}}, {32, {}}, {31, {}}, {1, {}}, {1, {}}};
     const std::vector<uint8_t> module = b.build();
@@ -149,7 +217,7 @@ TEST(PlayerInit, StepsOverInstrumentNumbersAboveThirtyOne)
 TEST(PlayerInit, FirstOrderEntryThatNamesNoPatternPlaysAsEmpty)
 {
     for (uint8_t entry : {0x80, 0x81, 32, 255}) {
-        reset_all();
+        host::reset_machine();
         ModuleBuilder b;
         b.orders = {entry, 0};
         b.patterns[0] = {{0, {{0, 0x19, 0x00}}}};

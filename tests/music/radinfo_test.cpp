@@ -6,10 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "music/host/module_figures.h"
+#include "music/music_timer.h"
 #include "platform/host/chip_log.h"
 #include "tests/music/fixtures.h"
 #include "tools/radinfo/chip_trace.h"
-#include "tools/radinfo/module_figures.h"
 
 namespace music_test {
 namespace {
@@ -30,8 +31,8 @@ ModuleBuilder small_module()
 TEST(Radinfo, FiguresOfAValidModule)
 {
     const std::vector<uint8_t> module = small_module().build();
-    radinfo::ModuleFigures f;
-    ASSERT_FALSE(radinfo::read_figures(module, f).has_value());
+    music_host::ModuleFigures f;
+    ASSERT_FALSE(music_host::read_figures(module, f).has_value());
     EXPECT_EQ(f.size, module.size());
     EXPECT_EQ(f.flags, 0x84);
     EXPECT_EQ(f.description_bytes, 4u);
@@ -68,7 +69,7 @@ TEST(Radinfo, FiguresOfAValidModule)
     EXPECT_EQ(f.effects.at(0x1).records, 1);
     // Pattern 1 (64 lines of 4 ticks), the jump, pattern 0 (64 lines), back to entry 0.
     EXPECT_EQ(f.pass_ticks, 2u * 64 * 4);
-    const std::string text = radinfo::describe(f);
+    const std::string text = music_host::describe(f);
     EXPECT_NE(text.find("undefined: 4 (first in pattern 1, line 2, channel 4)"), std::string::npos)
         << text;
     EXPECT_NE(text.find("512 ticks, 10.24 s"), std::string::npos) << text;
@@ -79,8 +80,8 @@ TEST(Radinfo, PassThatNeverComesBack)
     ModuleBuilder b;
     b.orders = {0, 1, 0x81};
     b.patterns[1] = {{0, {{0, 0x00, 0x0F, 1}}}};
-    radinfo::ModuleFigures f;
-    ASSERT_FALSE(radinfo::read_figures(b.build(), f).has_value());
+    music_host::ModuleFigures f;
+    ASSERT_FALSE(music_host::read_figures(b.build(), f).has_value());
     EXPECT_FALSE(f.pass_ticks.has_value());
 }
 
@@ -138,8 +139,8 @@ TEST(Radinfo, NamesWhatBreaksTheFormatAndWhere)
                      "pattern 1 line 5 has a note record running past the end",
                      static_cast<uint32_t>(good.size() - 3)});
     for (const Case& c : cases) {
-        radinfo::ModuleFigures f;
-        const auto error = radinfo::read_figures(c.module, f);
+        music_host::ModuleFigures f;
+        const auto error = music_host::read_figures(c.module, f);
         ASSERT_TRUE(error.has_value()) << c.what;
         EXPECT_EQ(error->what.rfind(c.message, 0), 0u) << c.what << ": " << error->what;
         EXPECT_EQ(error->offset, c.offset) << c.what << ": " << error->what;
@@ -158,7 +159,7 @@ TEST(Radinfo, TraceIsThePlayersWritesTickByTick)
     EXPECT_EQ(trace[9].writes[0].reg, 0xB2);
     for (size_t t = 1; t < trace.size(); ++t) {
         for (const Opl2Write& w : trace[t].writes) {
-            EXPECT_GE(w.clock, trace[0].writes.back().clock + (t - 1) * radinfo::MUSIC_TICK_CLOCKS);
+            EXPECT_GE(w.clock, trace[0].writes.back().clock + (t - 1) * MUSIC_TICK_CLOCKS);
         }
     }
     std::stringstream text;

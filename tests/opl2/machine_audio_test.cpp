@@ -5,31 +5,22 @@
 #include <algorithm>
 
 #include "assets/assets.h"
-#include "music/line_sequencing.h"
+#include "music/host/module_play.h"
 #include "music/opl2_access.h"
-#include "music/player_state.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2_device.h"
 #include "platform/pc.h"
 
 namespace {
 
-// IRQ0 at 50 Hz: divisor 23,863 of the timer chip's 1.193 MHz, 12 master clocks a count.
-constexpr uint64_t TICK_CLOCKS = 23863 * 12;
 constexpr int TICKS_10_S = 500;
 
-// Starts the player on the embedded tune and plays `ticks` ticks, one every TICK_CLOCKS.
+// Starts the player on the embedded tune and plays `ticks` ticks from the machine's IRQ0.
 void play_tune(int ticks)
 {
-    host::reset_machine();
-    player_state = PlayerState{};  // as at program start: player_init keeps the shadows
-    ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
-    host::Machine& m = host::machine();
-    const uint64_t start = m.clock;
-    for (int tick = 1; tick <= ticks; ++tick) {
-        m.clock = std::max(m.clock, start + tick * TICK_CLOCKS);
-        player_tick();
-    }
+    music_host::ModulePlay play;
+    ASSERT_TRUE(music_host::start_module(RadModule, RAD_MODULE_SIZE, play));
+    music_host::play_ticks(play, ticks);
 }
 
 uint64_t fnv1a(const std::vector<int16_t>& samples)
@@ -85,16 +76,12 @@ TEST(MachineAudio, ARunForTheChipLogAloneMakesNoSample)
     play_tune(TICKS_10_S);
     const std::vector<Opl2Write> heard = host::machine().opl2.log;
 
-    host::reset_machine();
+    music_host::ModulePlay play;
+    ASSERT_TRUE(music_host::start_module(RadModule, RAD_MODULE_SIZE, play));
     host::Machine& m = host::machine();
     m.opl2.make_samples = false;
-    player_state = PlayerState{};
-    ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
-    const uint64_t start = m.clock;
-    for (int tick = 1; tick <= TICKS_10_S; ++tick) {
-        m.clock = std::max(m.clock, start + tick * TICK_CLOCKS);
-        player_tick();
-    }
+    host::take_audio(m);  // start-up's
+    music_host::play_ticks(play, TICKS_10_S);
     EXPECT_EQ(m.opl2.log, heard);
     EXPECT_TRUE(host::take_audio(m).empty());
     // The chip has moved on to the clock's sample without making one: no phase has moved.
@@ -118,7 +105,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0xc72ea86740a92147ull);
+    EXPECT_EQ(fnv1a(audio), 0x432bb51105b21380ull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)

@@ -1,10 +1,10 @@
-// The show's sound on the virtual PC: intro_main run to its end and one second past it, the
+// The show's sound on the virtual PC: the show run to its end and one second past it, the
 // chip heard through the machine's ports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "platform/host/machine.h"
 
 namespace {
@@ -18,12 +18,11 @@ struct ShowAudio {
 const ShowAudio& show_audio()
 {
     static const ShowAudio audio = [] {
-        host::reset_machine();
-        host::Machine& m = host::machine();
+        host::Machine& m = intro_host::load_show();
         m.trace_enabled = false;
-        EXPECT_EQ(host::run_program(intro_main), 0);
+        EXPECT_EQ(intro_host::run_show(), 0);
         // The card sounds on at the DOS prompt: one more second of it.
-        m.clock += host::MASTER_CLOCK_HZ;
+        m.clock += MASTER_CLOCK_HZ;
         return ShowAudio{host::take_audio(m), m.opl2.log, m.clock};
     }();
     return audio;

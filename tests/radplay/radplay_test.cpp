@@ -4,8 +4,8 @@
 #include "apps/radplay/module_run.h"
 #include "apps/radplay/pattern_grid.h"
 #include "assets/assets.h"
+#include "music/host/module_figures.h"
 #include "tests/music/fixtures.h"
-#include "tools/radinfo/module_figures.h"
 
 namespace music_test {
 namespace {
@@ -148,7 +148,7 @@ TEST(RadplayRun, FollowsTheSongAndCountsPasses)
     b.patterns[0] = {{0, {C_SHARP_4}}};
     b.patterns[1] = {{0, {{0, note_byte(3, 5), 0x00}}}};
     const std::vector<uint8_t> module = b.build();
-    const std::optional<radinfo::SongLoop> loop = radinfo::find_loop(module);
+    const std::optional<music_host::SongLoop> loop = music_host::find_loop(module);
     ASSERT_TRUE(loop);
     EXPECT_EQ(loop->ticks, 2u * 64 * 3);
     EXPECT_EQ(loop->order, 1);

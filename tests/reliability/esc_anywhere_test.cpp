@@ -70,7 +70,7 @@ TEST_P(EscAnywhere, EndsAtTheFirstLookAfterThePress)
         const Span span = spans[random() % spans.size()];
         const uint64_t press = span.from + random() % (span.to - span.from);
         SCOPED_TRACE(testing::Message()
-                     << "Esc at clock " << press << " (" << press / double(host::MASTER_CLOCK_HZ)
+                     << "Esc at clock " << press << " (" << press / double(MASTER_CLOCK_HZ)
                      << " s, " << k.names[kind] << ")");
 
         const show::Run run = show::run_show({{press, ESC_MAKE}});

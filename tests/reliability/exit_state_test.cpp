@@ -11,7 +11,7 @@ using show::ESC_MAKE;
 
 constexpr uint64_t at_seconds(double s)
 {
-    return static_cast<uint64_t>(s * host::MASTER_CLOCK_HZ);
+    return static_cast<uint64_t>(s * MASTER_CLOCK_HZ);
 }
 
 // A key struck and let go 0.1 s later.

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
+#include "platform/host/chip_log.h"
 #include "tests/reliability/show_run.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool write_ppm(const host::Frame& frame, const std::string& path)
 
 double seconds(uint64_t clock)
 {
-    return static_cast<double>(clock) / host::MASTER_CLOCK_HZ;
+    return static_cast<double>(clock) / MASTER_CLOCK_HZ;
 }
 
 }  // namespace
@@ -39,11 +40,8 @@ int main(int argc, char** argv)
     const show::Run run = show::run_show({});
     {
         std::ofstream log(dir + "/chip.log");
-        char line[40];
         for (const Opl2Write& w : run.chip_log) {
-            std::snprintf(line, sizeof line, "%llx %02x %02x\n",
-                          static_cast<unsigned long long>(w.clock), w.reg, w.value);
-            log << line;
+            log << host::chip_log_line(w) << '\n';
         }
     }
 
@@ -60,8 +58,7 @@ int main(int argc, char** argv)
     const uint64_t from = reads[i].clock, to = reads[i + 1].clock;
     std::ofstream(dir + "/pass_hold.txt") << seconds(from) << " " << seconds(to) << "\n";
 
-    host::reset_machine();
-    host::Machine& m = host::machine();
+    host::Machine& m = intro_host::load_show();
     m.trace_enabled = false;
     m.opl2.make_samples = false;
     host::Frame frame;
@@ -70,7 +67,7 @@ int main(int argc, char** argv)
             frame = host::render_frame(machine);
         }
     };
-    host::run_program(intro_main);
+    intro_host::run_show();
     if (frame.rgb.empty() || !write_ppm(frame, dir + "/pass_hold.ppm")) {
         std::fprintf(stderr, "show_capture: no frame written\n");
         return 1;

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
+#include "platform/host/program_trace.h"
 
 namespace show {
 namespace {
@@ -39,24 +40,21 @@ ExitState take_state()
 
 void find_phases(Run& run)
 {
-    const host::Machine& m = host::machine();
-    for (const host::TraceEntry& e : m.trace) {
-        if (e.in_interrupt) {
-            continue;
+    const host::ProgramTrace t = host::read_program_trace(host::machine().trace);
+    run.graphics_mode_clock = t.graphics_mode_sets.empty() ? 0 : t.graphics_mode_sets.back();
+    run.window_moves = t.window_moves;
+    run.keyboard_reads = t.keyboard_reads;
+    for (const host::PaletteUpload& upload : t.uploads) {
+        if (upload.clock > run.graphics_mode_clock) {
+            run.picture_palette_clock = upload.clock;
+            break;
         }
-        if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F02) {
-            run.graphics_mode_clock = e.clock;
-        } else if (e.event == host::Event::Interrupt && e.port == 0x10 && e.value == 0x4F05) {
-            run.window_moves.push_back(e.clock);
-        } else if (e.event == host::Event::PortIn8 && e.port == 0x60) {
-            run.keyboard_reads.push_back({e.clock, static_cast<uint8_t>(e.value)});
-        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C8 &&
-                   run.graphics_mode_clock != 0 && run.picture_palette_clock == 0) {
-            run.picture_palette_clock = e.clock;
-        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C7 &&
-                   !run.keyboard_reads.empty() &&
-                   run.final_fade_clock < run.keyboard_reads.back().clock) {
-            run.final_fade_clock = e.clock;
+    }
+    // The final fade's fresh read of the DAC: the first after the writer's last look.
+    for (uint64_t read : t.dac_reads) {
+        if (!run.keyboard_reads.empty() && read > run.keyboard_reads.back().clock) {
+            run.final_fade_clock = read;
+            break;
         }
     }
 }
@@ -82,11 +80,9 @@ std::string words(const std::vector<uint16_t>& words)
 Run run_show(const std::vector<host::KeyEvent>& keys)
 {
     Run run;
-    host::reset_machine();
-    host::machine().opl2.make_samples = false;  // the checks look at the chip log only
+    intro_host::load_show(keys).opl2.make_samples = false;  // the checks look at the chip log
     run.power_on = take_state();
-    host::schedule_keys(keys);
-    run.exit_code = host::run_program(intro_main);
+    run.exit_code = intro_host::run_show();
     host::Machine& m = host::machine();
     run.end_clock = m.clock;
     run.exit = take_state();

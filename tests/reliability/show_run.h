@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "platform/host/machine.h"
+#include "platform/host/program_trace.h"
+#include "platform/pc_hardware.h"
 
 namespace show {
 
-// Master clocks of one BIOS tick: 65,536 timer counts of 12 master clocks.
-constexpr uint64_t TICK_CLOCKS = 12 * 65536;
-
-// Scan codes, set 1.
-constexpr uint8_t ESC_MAKE = 0x01;
-constexpr uint8_t ESC_BREAK = 0x81;
+constexpr uint64_t TICK_CLOCKS = BIOS_TICK_CLOCKS;
+constexpr uint8_t ESC_MAKE = SCAN_ESC;
 
 struct ExitState {
     FarPointer vector8;
@@ -31,10 +29,7 @@ struct ExitState {
     std::vector<uint16_t> keyboard_buffer;
 };
 
-struct KeyboardRead {
-    uint64_t clock;
-    uint8_t scan_code;
-};
+using host::KeyboardRead;
 
 struct Run {
     int exit_code = -1;
@@ -51,7 +46,7 @@ struct Run {
     std::vector<Opl2Write> chip_log;
 };
 
-// Runs intro_main to its exit. keys are scheduled at their clocks.
+// The show from power-on to its exit, with keys scheduled at their clocks.
 Run run_show(const std::vector<host::KeyEvent>& keys);
 
 // The differences between the exit state and the state at power-on, one line each; empty

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "music/host/module_figures.h"
+#include "music/host/module_play.h"
 #include "music/music_timer.h"
-#include "music/player_state.h"
 #include "platform/host/machine.h"
-#include "tools/radinfo/module_figures.h"
 
 namespace {
 
-constexpr uint64_t MUSIC_TICK_CLOCKS = 12 * 23863;
-constexpr uint64_t BIOS_TICK_CLOCKS = 12 * 65536;
 constexpr int PASSES = 50;
 
 // A write as its pass sees it: the tick of the pass and the clocks into that tick.
@@ -39,23 +37,21 @@ std::ostream& operator<<(std::ostream& out, const PassWrite& w)
 
 TEST(Soak, AnHourOfMusicRepeatsItsPassExactly)
 {
-    const std::vector<uint8_t> module(RadModule, RadModule + RAD_MODULE_SIZE);
-    const std::optional<uint32_t> pass_ticks = radinfo::pass_ticks(module);
+    music_host::ModuleFigures figures;
+    ASSERT_FALSE(music_host::read_figures({RadModule, RadModule + RAD_MODULE_SIZE}, figures));
+    const std::optional<uint32_t> pass_ticks = figures.pass_ticks;
     ASSERT_TRUE(pass_ticks);
     const uint64_t pass_clocks = *pass_ticks * MUSIC_TICK_CLOCKS;
 
-    host::reset_machine();
+    music_host::ModulePlay play;
+    ASSERT_TRUE(music_host::start_module(RadModule, RAD_MODULE_SIZE, play));
     host::Machine& m = host::machine();
-    m.trace_enabled = false;
     m.opl2.make_samples = false;
-    player_state = PlayerState{};
-    ASSERT_TRUE(player_init(RadModule, RAD_MODULE_SIZE));
-    const size_t start_up_writes = m.opl2.log.size();
+    const size_t start_up_writes = play.start_up_writes;
     const uint32_t ticks_before = host::bios_ticks();
-    timer_install();
-    const uint64_t first_tick = m.pit.next_edge_clock;
-    host::idle_until(first_tick + PASSES * pass_clocks);
-    timer_remove();
+    const uint64_t first_tick = play.first_tick_clock;
+    music_host::play_ticks(play, PASSES * *pass_ticks);
+    music_host::stop_module(play);
     const uint64_t elapsed = m.clock - first_tick;
 
     std::vector<std::vector<PassWrite>> passes(PASSES + 1);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "apps/intro/output_frames.h"
 #include "platform/host/machine.h"
+#include "platform/host/output_frames.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::vector<int> refreshes_shown(uint32_t retrace_hz, int refreshes)
         shown.push_back(rgb[0] >> 2);
     };
     for (int k = 0; k < refreshes; ++k) {
-        m.clock = (k * host::MASTER_CLOCK_HZ + retrace_hz - 1) / retrace_hz;
+        m.clock = (k * MASTER_CLOCK_HZ + retrace_hz - 1) / retrace_hz;
         std::fill(m.vga.dac, m.vga.dac + 3, uint8_t(k));
         on_refresh(out, m, sink);
     }

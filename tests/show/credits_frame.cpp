@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "intro/intro.h"
-#include "platform/host/machine.h"
+#include "intro/host/show_run.h"
+#include "platform/host/program_trace.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr double FRAME_AT_S = 6.75;
 
 double seconds(uint64_t clock)
 {
-    return static_cast<double>(clock) / host::MASTER_CLOCK_HZ;
+    return static_cast<double>(clock) / MASTER_CLOCK_HZ;
 }
 
 }  // namespace
@@ -30,8 +30,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
-    host::reset_machine();
-    host::Machine& m = host::machine();
+    host::Machine& m = intro_host::load_show();
     m.opl2.make_samples = false;
     host::Frame frame;
     m.frame_observer = [&frame](const host::Machine& machine) {
@@ -39,22 +38,15 @@ int main(int argc, char** argv)
             frame = host::render_frame(machine);
         }
     };
-    host::run_program(intro_main);
+    intro_host::run_show();
 
     // The hold: from the last upload of the fade-in (the 129th) to the next read of the DAC.
-    std::vector<uint64_t> uploads, dac_reads;
-    for (const host::TraceEntry& e : m.trace) {
-        if (!e.in_interrupt && e.event == host::Event::PortOut8 && e.port == 0x3C8) {
-            uploads.push_back(e.clock);
-        } else if (!e.in_interrupt && e.event == host::Event::PortOut8 && e.port == 0x3C7) {
-            dac_reads.push_back(e.clock);
-        }
-    }
-    if (uploads.size() < 129 || dac_reads.size() < 2 || frame.rgb.empty()) {
+    const host::ProgramTrace t = host::read_program_trace(m.trace);
+    if (t.uploads.size() < 129 || t.dac_reads.size() < 2 || frame.rgb.empty()) {
         std::fprintf(stderr, "credits_frame: no credits hold found\n");
         return 1;
     }
-    const double from = seconds(uploads[128]), to = seconds(dac_reads[1]);
+    const double from = seconds(t.uploads[128].clock), to = seconds(t.dac_reads[1]);
     if (FRAME_AT_S < from || FRAME_AT_S > to) {
         std::fprintf(stderr, "credits_frame: the hold is at %.2f-%.2f s\n", from, to);
         return 1;

@@ -11,8 +11,8 @@
 
 #include "assets/assets.h"
 #include "display/text_writer.h"
-#include "intro/intro.h"
-#include "platform/host/machine.h"
+#include "intro/host/show_run.h"
+#include "platform/host/program_trace.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ constexpr double GRAPHICS_HZ = 60;
 
 double seconds(uint64_t clock)
 {
-    return double(clock) / host::MASTER_CLOCK_HZ;
+    return double(clock) / MASTER_CLOCK_HZ;
 }
 uint64_t clock_at(double s)
 {
-    return static_cast<uint64_t>(s * host::MASTER_CLOCK_HZ);
+    return static_cast<uint64_t>(s * MASTER_CLOCK_HZ);
 }
 
 // Past the text writer's three passes, in the final fade-out.
@@ -56,9 +56,7 @@ ShowRun run_show(std::vector<double> moments_s, std::vector<host::KeyEvent> keys
     for (double s : moments_s) {
         run.moments.push_back({s, {}});
     }
-    host::reset_machine();
-    host::schedule_keys(std::move(keys));
-    host::Machine& m = host::machine();
+    host::Machine& m = intro_host::load_show(keys);
     m.frame_observer = [&run](const host::Machine& m) {
         for (Moment& moment : run.moments) {
             if (moment.frame.width == 0 && m.clock >= clock_at(moment.at_s)) {
@@ -70,24 +68,18 @@ ShowRun run_show(std::vector<double> moments_s, std::vector<host::KeyEvent> keys
             run.last_graphics_s = seconds(m.clock);
         }
     };
-    run.exit_code = host::run_program(intro_main);
-    for (const host::TraceEntry& e : m.trace) {
-        if (e.in_interrupt) {
-            continue;
-        }
-        if (e.event == host::Event::PortOut8 && e.port == 0x3C7) {
-            run.dac_reads.push_back(e.clock);
-        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C8 && e.value == 0) {
-            run.uploads.push_back(e.clock);
-            run.last_upload.clear();
-        } else if (e.event == host::Event::PortOut8 && e.port == 0x3C9) {
-            run.last_upload.push_back(static_cast<uint8_t>(e.value));
-        } else if (e.event == host::Event::Interrupt && e.port == 0x21 && e.value == 0x0900) {
-            run.message_printed = e.clock;
-        } else if (e.event == host::Event::PortIn8 && e.port == 0x60) {
-            ++run.key_reads;
-        }
+    run.exit_code = intro_host::run_show();
+    const host::ProgramTrace t = host::read_program_trace(m.trace);
+    run.dac_reads = t.dac_reads;
+    for (const host::PaletteUpload& upload : t.uploads) {
+        run.uploads.push_back(upload.clock);
     }
+    if (!t.uploads.empty()) {
+        const Palette& last = t.uploads.back().palette;
+        run.last_upload.assign(last.rgb, last.rgb + sizeof last.rgb);
+    }
+    run.message_printed = t.strings_printed.empty() ? 0 : t.strings_printed.back();
+    run.key_reads = static_cast<uint32_t>(t.keyboard_reads.size());
     m.frame_observer = nullptr;
     return run;
 }
@@ -206,7 +198,7 @@ TEST(WholeShow, FramesShowTheCreditsThePictureWithItsFirstPageAndBlackAtTheEnd)
 
 TEST(WholeShow, EscHeldFromTheTextPhaseEndsTheShowAfterTheFirstGlyph)
 {
-    const ShowRun r = run_show({}, {{host::MASTER_CLOCK_HZ * 5, 0x01}});
+    const ShowRun r = run_show({}, {{MASTER_CLOCK_HZ * 5, 0x01}});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.key_reads, 1u);
     EXPECT_EQ(r.uploads.size(), 64u + 65 + 64 + 1 + 64);

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "tools/radc/rad_figures.h"
+#include "music/host/module_figures.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
 
@@ -43,9 +43,10 @@ TEST(Radc, WritesRecordsFlagsAndInstrumentBits)
     expected.insert(expected.end(), std::begin(patterns), std::end(patterns));
     EXPECT_EQ(m, expected);
 
-    radc::Figures f = radc::module_figures(m);
-    EXPECT_EQ(f.ticks_per_pass, 2 * 64 * 4);
-    EXPECT_EQ(f.pattern_offsets[1], 0);
+    music_host::ModuleFigures f;
+    ASSERT_FALSE(music_host::read_figures(m, f));
+    EXPECT_EQ(f.pass_ticks, std::optional<uint32_t>(2 * 64 * 4));
+    EXPECT_EQ(f.patterns[1].offset, 0);
 }
 
 TEST(Radc, DescriptionSetsFlagBitSeven)
@@ -61,7 +62,8 @@ TEST(Radc, DescriptionSetsFlagBitSeven)
 
 TEST(Radc, FiguresFollowBreaksAndSlides)
 {
-    radc::Figures f = radc::module_figures(
+    music_host::ModuleFigures f;
+    const auto error = music_host::read_figures(
         compile("speed 3\n"
                 "instrument 01  00 00 00 00 00 00 00 00 00 00 00\n"
                 "order 0 1\n"
@@ -70,13 +72,15 @@ TEST(Radc, FiguresFollowBreaksAndSlides)
                 "01   ... .. D05         # a break: four ticks, then line 5 of the next entry\n"
                 "pattern 1\n"
                 "05   D-1 01 ...\n"
-                "06   E-1 01 340         # glide from 387 to 434, not struck\n"));
-    EXPECT_EQ(f.ticks_per_pass, 3 + 4 + 59 * 3);
-    EXPECT_EQ(f.slide_pitch.low, 290);
-    EXPECT_EQ(f.slide_pitch.high, 434);
-    EXPECT_EQ(f.note_pitch.low, 305);
-    EXPECT_EQ(f.note_pitch.high, 387);
-    EXPECT_EQ(f.tone_target.low, 434);
+                "06   E-1 01 340         # glide from 387 to 434, not struck\n"),
+        f);
+    ASSERT_FALSE(error) << error->what;
+    EXPECT_EQ(f.pass_ticks, std::optional<uint32_t>(3 + 4 + 59 * 3));
+    // After each tick: 300 295 290 on the slide down, 387 struck, 427 and 434 on the glide.
+    EXPECT_EQ(f.pitches.low, 290);
+    EXPECT_EQ(f.pitches.high, 434);
+    EXPECT_EQ(f.tone_targets.low, 434);
+    EXPECT_EQ(f.tone_targets.high, 434);
 }
 
 TEST(Radc, RefusesABrokenScoreNamingItsLine)

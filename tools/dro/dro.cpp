@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/pc_hardware.h"
+
 namespace dro {
 
 namespace {
 
-constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
 constexpr char SIGNATURE[] = "DBRAWOPL";
 constexpr size_t HEADER_BYTES = 26;
 constexpr uint8_t OPERATOR_SLOTS[18] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0A,

@@ -18,20 +18,19 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "music/line_sequencing.h"
-#include "music/player_state.h"
+#include "music/host/module_play.h"
+#include "music/music_timer.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2/opl2_stream.h"
 #include "platform/host/xz_file.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
 constexpr double SHOW_SECONDS = 97.0;
-constexpr uint64_t MASTER_CLOCK_HZ = 14318180;
 constexpr uint64_t TICK_CLOCKS = MASTER_CLOCK_HZ / 50;
-constexpr uint64_t PIT_50_HZ_CLOCKS = 23863 * 12;  // IRQ0 at divisor 23,863
 constexpr uint8_t MODULATOR_OFFSET[9] = {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 
 struct Patch {
@@ -97,16 +96,12 @@ std::vector<Opl2Write> nine_channel_log(double seconds)
 // The tune's chip log: the player started on the embedded module and ticked at 50 Hz.
 std::vector<Opl2Write> tune_log(double seconds)
 {
-    host::reset_machine();
-    player_state = PlayerState{};
-    player_init(RadModule, RAD_MODULE_SIZE);
-    host::Machine& m = host::machine();
-    const uint64_t start = m.clock;
-    for (uint64_t tick = 1; tick * PIT_50_HZ_CLOCKS < seconds * MASTER_CLOCK_HZ; ++tick) {
-        m.clock = std::max(m.clock, start + tick * PIT_50_HZ_CLOCKS);
-        player_tick();
-    }
-    return m.opl2.log;
+    music_host::ModulePlay play;
+    music_host::start_module(RadModule, RAD_MODULE_SIZE, play);
+    host::machine().opl2.make_samples = false;
+    music_host::play_ticks(play,
+                           static_cast<uint32_t>(seconds * MASTER_CLOCK_HZ / MUSIC_TICK_CLOCKS));
+    return host::machine().opl2.log;
 }
 
 // The show's chip log, as the reference tests keep it.

@@ -32,11 +32,10 @@
 #include "platform/host/chip_log.h"
 #include "platform/host/opl2/opl2_stream.h"
 #include "platform/host/xz_file.h"
+#include "platform/pc_hardware.h"
 #include "tools/opl2_compare/reference_digests.h"
 
 namespace {
-
-constexpr double MASTER_CLOCK_HZ = 14318180.0;
 
 struct QuirkName {
     const char* name;

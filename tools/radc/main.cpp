@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/radc/rad_figures.h"
+#include "music/host/module_figures.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
 
@@ -52,7 +52,12 @@ int main(int argc, char** argv)
         } else {
             return usage();
         }
-        std::cout << radc::figures_report(radc::module_figures(module));
+        music_host::ModuleFigures figures;
+        if (const auto error = music_host::read_figures(module, figures)) {
+            std::cerr << "radc: " << music_host::describe(*error) << "\n";
+            return 1;
+        }
+        std::cout << music_host::describe(figures);
     } catch (const std::exception& e) {
         std::cerr << "radc: " << e.what() << "\n";
         return 1;

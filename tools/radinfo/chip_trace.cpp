@@ -1,56 +1,28 @@
 #include "tools/radinfo/chip_trace.h"
 
-#include "music/music_timer.h"
-#include "music/player_state.h"
+#include "music/host/module_play.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
 
 namespace radinfo {
-namespace {
-
-constexpr uint16_t IRQ0_VECTOR = 8;
-constexpr uint64_t CHUNK_TICKS = 64;
-
-}  // namespace
 
 std::vector<TracedTick> trace_player(const std::vector<uint8_t>& module, uint32_t ticks)
 {
-    host::reset_machine();
-    host::Machine& m = host::machine();
-    player_state = PlayerState{};
-    player_init(module.data(), static_cast<uint32_t>(module.size()));
-    std::vector<TracedTick> trace = {{-1, {}}};
-    for (const auto& w : m.opl2.log) {
-        trace[0].writes.push_back({w.clock, w.reg, w.value});
+    music_host::ModulePlay play;
+    music_host::start_module(module.data(), static_cast<uint32_t>(module.size()), play);
+    host::machine().opl2.make_samples = false;
+    music_host::play_ticks(play, ticks);
+    music_host::stop_module(play);
+    std::vector<TracedTick> trace(size_t{ticks} + 1);
+    for (size_t t = 0; t < trace.size(); ++t) {
+        trace[t].tick = static_cast<int>(t) - 1;
     }
-    size_t log_seen = m.opl2.log.size();
-    m.trace.clear();
-    timer_install();
-    while (trace.size() <= ticks) {
-        host::idle_until(m.clock + CHUNK_TICKS * MUSIC_TICK_CLOCKS);
-        // Walk the IRQ0s and the chip writes of this stretch in clock order.
-        std::vector<uint64_t> irq0_clocks;
-        for (const host::TraceEntry& e : m.trace) {
-            if (e.event == host::Event::HardwareInterrupt && e.port == IRQ0_VECTOR) {
-                irq0_clocks.push_back(e.clock);
-            }
-        }
-        m.trace.clear();
-        size_t next_irq0 = 0;
-        for (; log_seen < m.opl2.log.size(); ++log_seen) {
-            const auto& w = m.opl2.log[log_seen];
-            while (next_irq0 < irq0_clocks.size() && irq0_clocks[next_irq0] <= w.clock) {
-                trace.push_back({static_cast<int>(trace.size()) - 1, {}});
-                ++next_irq0;
-            }
-            trace.back().writes.push_back({w.clock, w.reg, w.value});
-        }
-        for (; next_irq0 < irq0_clocks.size(); ++next_irq0) {
-            trace.push_back({static_cast<int>(trace.size()) - 1, {}});
+    for (const Opl2Write& w : host::machine().opl2.log) {
+        const size_t at = static_cast<size_t>(music_host::tick_of(play, w.clock) + 1);
+        if (at < trace.size()) {
+            trace[at].writes.push_back(w);
         }
     }
-    timer_remove();
-    trace.resize(ticks + 1);
     return trace;
 }
 

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "music/host/module_figures.h"
 #include "tools/radinfo/chip_trace.h"
-#include "tools/radinfo/module_figures.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ int main(int argc, char** argv)
     }
     const std::vector<uint8_t> module{std::istreambuf_iterator<char>(file), {}};
 
-    radinfo::ModuleFigures figures;
-    if (const auto error = radinfo::read_figures(module, figures)) {
-        std::cerr << path << ": " << radinfo::describe(*error) << "\n";
+    music_host::ModuleFigures figures;
+    if (const auto error = music_host::read_figures(module, figures)) {
+        std::cerr << path << ": " << music_host::describe(*error) << "\n";
         return 1;
     }
     if (ticks < 0) {
-        std::cout << radinfo::describe(figures);
+        std::cout << music_host::describe(figures);
     } else {
         radinfo::write_trace(radinfo::trace_player(module, static_cast<uint32_t>(ticks)),
                              std::cout);

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "apps/intro/output_frames.h"
-#include "intro/intro.h"
+#include "intro/host/show_run.h"
 #include "platform/host/machine.h"
+#include "platform/host/output_frames.h"
 
 int main()
 {
@@ -14,8 +14,7 @@ int main()
     double best_seconds = 1e9;
     uint64_t frames = 0, samples = 0, show_clocks = 0;
     for (int run = 0; run < RUNS; ++run) {
-        host::reset_machine();
-        host::Machine& m = host::machine();
+        host::Machine& m = intro_host::load_show();
         m.trace_enabled = false;
         OutputFrames output;
         uint64_t checksum = 0;
@@ -24,7 +23,7 @@ int main()
         };
         m.frame_observer = [&](const host::Machine& machine) { on_refresh(output, machine, sink); };
         const auto start = clock::now();
-        host::run_program(intro_main);
+        intro_host::run_show();
         finish_output(output, m, sink);
         samples = host::take_audio(m).size();
         const double seconds = std::chrono::duration<double>(clock::now() - start).count();
@@ -36,7 +35,7 @@ int main()
             std::puts("");  // keeps the frames from being optimised away
         }
     }
-    const double show_seconds = double(show_clocks) / host::MASTER_CLOCK_HZ;
+    const double show_seconds = double(show_clocks) / MASTER_CLOCK_HZ;
     std::printf(
         "render: %.1f s show, %llu frames 640x480 RGB, %llu samples, best of %d: %.3f s, "
         "%.0fx real time\n",

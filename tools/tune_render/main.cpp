@@ -3,44 +3,18 @@
 //   tune_render OUT.wav [TAIL_SECONDS]   one pass, then TAIL_SECONDS (default 5) of the next
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <vector>
 
 #include "assets/assets.h"
-#include "music/line_sequencing.h"
+#include "music/host/module_figures.h"
+#include "music/host/module_play.h"
 #include "music/music_timer.h"
-#include "music/player_state.h"
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/machine.h"
-#include "platform/host/opl2/opl2_stream.h"
-#include "tools/radc/rad_figures.h"
 
 namespace {
 
-constexpr uint16_t OPL_ADDRESS_PORT = 0x388;
-constexpr uint16_t OPL_DATA_PORT = 0x389;
-constexpr uint64_t MASTER_CLOCKS_PER_PIT_COUNT =
-    12;  // the timer chip runs at 1/12 of the PC's clock
 constexpr uint32_t WAV_RATE_HZ = 44100;
-constexpr long MUSIC_TICK_HZ = 50;
-
-// Moves the chip's port writes out of the machine's trace into the chip log.
-void take_opl_writes(std::vector<Opl2Write>& log, uint8_t& address)
-{
-    host::Machine& m = host::machine();
-    for (const host::TraceEntry& e : m.trace) {
-        if (e.event != host::Event::PortOut8) {
-            continue;
-        }
-        if (e.port == OPL_ADDRESS_PORT) {
-            address = static_cast<uint8_t>(e.value);
-        }
-        if (e.port == OPL_DATA_PORT) {
-            log.push_back({e.clock, address, static_cast<uint8_t>(e.value)});
-        }
-    }
-    m.trace.clear();
-}
 
 }  // namespace
 
@@ -51,41 +25,30 @@ int main(int argc, char** argv)
         return 2;
     }
     const double tail_seconds = argc == 3 ? std::atof(argv[2]) : 5.0;
-    long pass_ticks = 0;
-    try {
-        const std::vector<uint8_t> module(RadModule, RadModule + RAD_MODULE_SIZE);
-        pass_ticks = radc::module_figures(module).ticks_per_pass;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tune_render: %s\n", e.what());
+    const std::vector<uint8_t> module(RadModule, RadModule + RAD_MODULE_SIZE);
+    music_host::ModuleFigures figures;
+    if (const auto error = music_host::read_figures(module, figures)) {
+        std::fprintf(stderr, "tune_render: %s\n", music_host::describe(*error).c_str());
         return 1;
     }
-
-    host::reset_machine();
-    if (!player_init(RadModule, RAD_MODULE_SIZE)) {
-        std::fprintf(stderr, "tune_render: the player refuses the module\n");
+    if (!figures.pass_ticks) {
+        std::fprintf(stderr, "tune_render: the tune never comes back to its start\n");
         return 1;
     }
-    // The rate the intro's music timer runs at: the timer chip's divisor for 50 Hz.
-    timer_set_rate(MUSIC_TICK_HZ);
-    const uint64_t tick_clocks = uint64_t{chain_step} * MASTER_CLOCKS_PER_PIT_COUNT;
+    const uint32_t pass_ticks = *figures.pass_ticks;
+    const uint32_t ticks = pass_ticks + static_cast<uint32_t>(tail_seconds * MUSIC_TICK_HZ);
 
-    std::vector<Opl2Write> log;
-    uint8_t address = 0;
-    const long ticks = pass_ticks + static_cast<long>(tail_seconds * MUSIC_TICK_HZ);
-    for (long t = 0; t < ticks; ++t) {
-        host::Machine& m = host::machine();
-        if (m.clock < t * tick_clocks) {
-            m.clock = t * tick_clocks;
-        }
-        player_tick();
-        take_opl_writes(log, address);
-    }
-    const std::vector<int16_t> samples = opl2_render_log(log, ticks * tick_clocks);
-    if (!write_chip_wav(argv[1], samples, WAV_RATE_HZ)) {
+    music_host::ModulePlay play;
+    music_host::start_module(RadModule, RAD_MODULE_SIZE, play);
+    music_host::play_ticks(play, ticks);
+    music_host::stop_module(play);
+    host::Machine& m = host::machine();
+    host::idle_until(play.first_tick_clock + ticks * MUSIC_TICK_CLOCKS);
+    if (!write_chip_wav(argv[1], host::take_audio(m), WAV_RATE_HZ)) {
         std::fprintf(stderr, "tune_render: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("%s: %ld ticks (one pass %ld, %.2f s), %zu chip writes\n", argv[1], ticks,
-                pass_ticks, pass_ticks / double(MUSIC_TICK_HZ), log.size());
+    std::printf("%s: %u ticks (one pass %u, %.2f s), %zu chip writes\n", argv[1], ticks, pass_ticks,
+                pass_ticks / double(MUSIC_TICK_HZ), m.opl2.log.size());
     return 0;
 }

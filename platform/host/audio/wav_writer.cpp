@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void put_tag(std::vector<uint8_t>& out, const char* tag)
 }
 
 // The exact rate of the chip's samples: 14,318,180 / 288 Hz.
-constexpr double CHIP_RATE_HZ = 14318180.0 / OPL2_SAMPLE_CLOCKS;
+constexpr double CHIP_RATE_HZ = double(MASTER_CLOCK_HZ) / OPL2_SAMPLE_CLOCKS;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The figures of a RAD 1.0 module, read by the same format reader as the player, with every
-// limit of the format checked on the way.
+// The figures of a RAD 1.0 module: read by the player's own format reader, with every limit
+// of the format checked on the way, and measured by playing it with the player itself on the
+// virtual PC (module_play.h). radinfo and radc print them; the tests check the tune's.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace radinfo {
+namespace music_host {
 
 // What breaks the format, and where.
 struct FormatError {
@@ -50,6 +51,21 @@ struct Place {
     int channel;
 };
 
+// The lowest and highest of a set of pitches (block x 344 + fnum - 342).
+struct PitchRange {
+    int low = 0x10000;  // none yet while low > high
+    int high = -1;
+    void add(int pitch);
+};
+
+// Where play goes round: the first line tick that meets an order position and line that an
+// earlier line tick met, and the ticks before it.
+struct SongLoop {
+    uint32_t ticks;
+    uint16_t order;
+    uint8_t line;
+};
+
 struct ModuleFigures {
     uint32_t size = 0;
     std::string signature;  // bytes 0-15
@@ -66,29 +82,27 @@ struct ModuleFigures {
     std::set<int> notes, octaves, channels, instruments_referenced;
     std::map<int, Place> undefined_instruments;  // number, first place that names it
     std::map<int, EffectFigures> effects;
-    std::optional<uint32_t> pass_ticks;  // empty when play never comes back to entry 0
+    // Measured by the player on the virtual PC, from the first line tick on.
+    std::optional<SongLoop> loop;
+    std::optional<uint32_t> pass_ticks;  // the loop's ticks when it is back at entry 0, line 0
+    // Up to the loop and once more round it, as the player goes on: the pitches the channels
+    // that have sounded stand at after each tick, and the targets of the tone slides.
+    PitchRange pitches;
+    PitchRange tone_targets;
 };
 
 // Reads and checks the module; the error when it is not a RAD 1.0 module or breaks a limit.
 // Reads nothing outside the bytes.
 std::optional<FormatError> read_figures(const std::vector<uint8_t>& module, ModuleFigures& figures);
 
-// Where play goes round: the first line tick that meets an order position and line that an
-// earlier line tick met, and the ticks before it.
-struct SongLoop {
-    uint32_t ticks;
-    uint16_t order;
-    uint8_t line;
-};
+// What playing shows: loop, pass_ticks, pitches and tone_targets of figures. A module that
+// player_init refuses gives none of them.
+void play_figures(const std::vector<uint8_t>& module, ModuleFigures& figures);
 
-// The loop, found by the player itself on the host machine; empty when it refuses the module.
+// The loop alone, for programs that play a module.
 std::optional<SongLoop> find_loop(const std::vector<uint8_t>& module);
-
-// Ticks from the first line tick until play comes back to line 0 of order entry 0; empty when
-// play never comes back.
-std::optional<uint32_t> pass_ticks(const std::vector<uint8_t>& module);
 
 std::string describe(const ModuleFigures& figures);
 std::string describe(const FormatError& error);
 
-}  // namespace radinfo
+}  // namespace music_host

@@ -1,9 +1,10 @@
 // PICBENCH.EXE: how long the far reads, the video stores and the whole picture decode take
 // on this machine. Prints, in BIOS ticks of 54.9 ms:
 //   "show_picture x4 T", "video_store x1228800 T", "far_read8 x1048576 T"
+#include "assets/assets.h"
 #include "display/picture_decoder.h"
-#include "platform/dos/checks/decimal.h"
 #include "platform/pc.h"
+#include "tests/e2e/dos/decimal.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ volatile uint8_t sink;
 
 }  // namespace
 
-void intro_main()
+extern "C" void picture_bench_main()
 {
     set_graphics_mode(VESA_640X480X256);
     uint16_t start = now();
@@ -42,7 +43,7 @@ void intro_main()
     const uint16_t store_ticks = static_cast<uint16_t>(now() - start);
 
     start = now();
-    const uint16_t segment = picture_stream_segment();
+    const uint16_t segment = far_segment(PictureStream);
     for (uint8_t i = 0; i < 16; ++i) {
         uint16_t offset = 0;
         do {

@@ -1,4 +1,4 @@
-#include "intro/tick_delay.h"
+#include "platform/tick_delay.h"
 
 #include "platform/pc.h"
 

@@ -1,10 +1,10 @@
-#include "apps/intro/output_frames.h"
+#include "platform/host/output_frames.h"
 
 #include <cstring>
 
 uint64_t output_frame_clock(uint32_t frames_per_second, uint64_t n)
 {
-    return (n * host::MASTER_CLOCK_HZ + frames_per_second - 1) / frames_per_second;
+    return (n * MASTER_CLOCK_HZ + frames_per_second - 1) / frames_per_second;
 }
 
 void frame_to_4x3(const host::Frame& frame, std::vector<uint8_t>& rgb)
@@ -45,7 +45,7 @@ void emit_due(OutputFrames& out, const host::Machine& m, uint64_t before_clock,
 void on_refresh(OutputFrames& out, const host::Machine& m, const FrameSink& sink)
 {
     emit_due(out, m, m.clock, sink);
-    const uint64_t refresh_clocks = host::MASTER_CLOCK_HZ / m.vga.retrace_hz;
+    const uint64_t refresh_clocks = MASTER_CLOCK_HZ / m.vga.retrace_hz;
     if (output_frame_clock(out.frames_per_second, out.emitted) <= m.clock + refresh_clocks) {
         host::render_frame(m, out.held);
         out.held_is_current = true;

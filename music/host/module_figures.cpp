@@ -1,15 +1,16 @@
-#include "tools/radinfo/module_figures.h"
+#include "music/host/module_figures.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-#include "music/line_sequencing.h"
+#include "music/host/module_play.h"
+#include "music/pitch_effects.h"
 #include "music/player_state.h"
 #include "music/rad_format.h"
 #include "platform/host/machine.h"
 
-namespace radinfo {
+namespace music_host {
 namespace {
 
 std::string hex(uint32_t value)
@@ -231,41 +232,63 @@ std::optional<FormatError> read_figures(const std::vector<uint8_t>& bytes, Modul
         }
         f.total.add(f.patterns[k].counts);
     }
-    f.pass_ticks = pass_ticks(bytes);
+    play_figures(bytes, f);
     return std::nullopt;
+}
+
+void PitchRange::add(int pitch)
+{
+    low = pitch < low ? pitch : low;
+    high = pitch > high ? pitch : high;
+}
+
+void play_figures(const std::vector<uint8_t>& module, ModuleFigures& f)
+{
+    ModulePlay play;
+    if (!start_module(module.data(), static_cast<uint32_t>(module.size()), play)) {
+        return;
+    }
+    host::machine().opl2.make_samples = false;
+    // Which line plays next depends only on the order position and the line, whatever the
+    // speeds, so the first pair met twice is where play goes round for good.
+    constexpr uint32_t NOT_MET = UINT32_MAX;
+    std::vector<uint32_t> met_at(256 * RAD_PATTERN_LINES, NOT_MET);
+    const PlayerState& s = player_state;
+    // A tone slide's target is written by its note record alone, so a new value is a target
+    // given, even to a slide that reached it within its first tick.
+    Pitch targets[PLAYER_CHANNELS] = {};
+    uint32_t end = NOT_MET;  // once round the loop after it was found
+    for (uint32_t tick = 0; tick != end; ++tick) {
+        if (s.speed_countdown == 0 && !f.loop) {
+            const size_t place = s.order_pos * RAD_PATTERN_LINES + s.line;
+            if (met_at[place] != NOT_MET) {
+                f.loop = SongLoop{tick, s.order_pos, s.line};
+                if (place == 0) {
+                    f.pass_ticks = tick;
+                }
+                end = tick + (tick - met_at[place]);
+            }
+            met_at[place] = tick;
+        }
+        play_ticks(play, 1);
+        for (uint8_t channel = 0; channel < PLAYER_CHANNELS; ++channel) {
+            const ChannelState& c = s.channels[channel];
+            if (c.freq_low != 0 || c.freq_high != 0) {
+                f.pitches.add(get_pitch(channel));
+            }
+            if (c.tone_active || c.tone_target != targets[channel]) {
+                f.tone_targets.add(c.tone_target);
+                targets[channel] = c.tone_target;
+            }
+        }
+    }
 }
 
 std::optional<SongLoop> find_loop(const std::vector<uint8_t>& module)
 {
-    host::reset_machine();
-    player_state = PlayerState{};
-    if (!player_init(module.data(), static_cast<uint32_t>(module.size()))) {
-        return std::nullopt;
-    }
-    // Which line plays next depends only on the order position and the line, whatever the
-    // speeds, so the first pair met twice is where play goes round for good.
-    std::vector<bool> seen(256 * RAD_PATTERN_LINES);
-    const PlayerState& s = player_state;
-    for (uint32_t tick = 0;; ++tick) {
-        if (s.speed_countdown == 0) {
-            const size_t place = s.order_pos * RAD_PATTERN_LINES + s.line;
-            if (seen[place]) {
-                return SongLoop{tick, s.order_pos, s.line};
-            }
-            seen[place] = true;
-        }
-        player_tick();
-        host::machine().trace.clear();
-    }
-}
-
-std::optional<uint32_t> pass_ticks(const std::vector<uint8_t>& module)
-{
-    const std::optional<SongLoop> loop = find_loop(module);
-    if (!loop || loop->order != 0 || loop->line != 0) {
-        return std::nullopt;
-    }
-    return loop->ticks;
+    ModuleFigures f;
+    play_figures(module, f);
+    return f.loop;
 }
 
 std::string describe(const FormatError& error)
@@ -288,21 +311,21 @@ std::string list(const std::set<int>& values)
 const char* effect_name(int effect)
 {
     switch (effect) {
-        case 0x1:
+        case RAD_PORTAMENTO_UP:
             return "portamento up";
-        case 0x2:
+        case RAD_PORTAMENTO_DOWN:
             return "portamento down";
-        case 0x3:
+        case RAD_TONE_SLIDE:
             return "tone slide";
-        case 0x5:
+        case RAD_TONE_SLIDE_VOLUME_SLIDE:
             return "tone slide + volume slide";
-        case 0xA:
+        case RAD_VOLUME_SLIDE:
             return "volume slide";
-        case 0xC:
+        case RAD_SET_VOLUME:
             return "set volume";
-        case 0xD:
+        case RAD_PATTERN_BREAK:
             return "pattern break";
-        case 0xF:
+        case RAD_SET_SPEED:
             return "set speed";
         default:
             return "no function";
@@ -404,9 +427,20 @@ std::string describe(const ModuleFigures& f)
                       *f.pass_ticks, *f.pass_ticks / 50.0);
         out << row;
     } else {
-        out << "one pass       never: play does not come back to order entry 0\n";
+        out << "one pass       never: play does not come back to order entry 0";
+        if (f.loop) {
+            out << "; it goes round from order entry " << f.loop->order << ", line "
+                << int{f.loop->line} << " on, after " << f.loop->ticks << " ticks";
+        }
+        out << "\n";
     }
+    auto range = [](const PitchRange& r) {
+        return r.low > r.high ? std::string("none")
+                              : std::to_string(r.low) + "-" + std::to_string(r.high);
+    };
+    out << "pitches        " << range(f.pitches) << " played, tone slide targets "
+        << range(f.tone_targets) << " (the chip's blocks reach 0-2751)\n";
     return out.str();
 }
 
-}  // namespace radinfo
+}  // namespace music_host

@@ -1,4 +1,4 @@
-#include "platform/dos/checks/decimal.h"
+#include "tests/e2e/dos/decimal.h"
 
 #include "platform/pc.h"
 

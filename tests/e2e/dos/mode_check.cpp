@@ -17,7 +17,7 @@ Palette ramp;
 
 }  // namespace
 
-void intro_main()
+extern "C" void mode_check_main()
 {
     set_graphics_mode(VESA_640X480X256);
     for (uint16_t i = 0; i < 256; ++i) {
@@ -27,7 +27,7 @@ void intro_main()
     }
     dac_write_all(ramp);
 
-    const uint16_t stream_segment = picture_stream_segment();
+    const uint16_t stream_segment = far_segment(PictureStream);
     uint16_t x = 0, y = 0;
     for (uint8_t window = 0; window < WINDOWS; ++window) {
         set_window_position(window);

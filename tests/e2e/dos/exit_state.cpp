@@ -5,22 +5,13 @@
 // 65,535 at the BIOS's divisor of 65,536, below 23,863 at the music's 50 Hz); the BIOS's
 // video mode, columns and last row; the words waiting in the BIOS keyboard buffer, scan code
 // high and character low, read in place without taking them. Exit code 0.
-#include "platform/dos/checks/decimal.h"
 #include "platform/pc.h"
-
-FarPointer old_timer_vector;
-
-bool timer_isr()
-{
-    return true;
-}
+#include "platform/pc_hardware.h"
+#include "tests/e2e/dos/decimal.h"
 
 namespace {
 
-constexpr uint16_t PIT_CONTROL = 0x43;
-constexpr uint16_t PIT_CHANNEL0 = 0x40;
-constexpr uint8_t PIT_CHANNEL0_LATCH = 0x00;
-constexpr uint16_t VECTOR8 = 8 * 4;  // offset word; the segment word follows
+constexpr uint16_t VECTOR8 = IRQ0_VECTOR * 4;  // offset word; the segment word follows
 
 // BIOS data area, segment 0x40.
 constexpr uint16_t BIOS_DATA = 0x40;
@@ -41,9 +32,9 @@ void put_hex(uint16_t value)
 
 uint16_t latched_count()
 {
-    port_out8(PIT_CONTROL, PIT_CHANNEL0_LATCH);
-    const uint8_t low = port_in8(PIT_CHANNEL0);
-    return static_cast<uint16_t>(port_in8(PIT_CHANNEL0) << 8 | low);
+    port_out8(PIT_CONTROL_PORT, PIT_CHANNEL_0_LATCH);
+    const uint8_t low = port_in8(PIT_CHANNEL_0_PORT);
+    return static_cast<uint16_t>(port_in8(PIT_CHANNEL_0_PORT) << 8 | low);
 }
 
 // In mode 3 the count runs down by 2 from the divisor twice a period. The first count read
@@ -68,7 +59,7 @@ uint16_t count_after_reload()
 
 }  // namespace
 
-void intro_main()
+extern "C" void exit_state_main()
 {
     put_text("vector ");
     put_hex(far_read16(0, VECTOR8 + 2));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace radinfo {
+namespace music_host {
 
 struct ModuleFile {
     std::vector<uint8_t> bytes;
@@ -20,4 +20,4 @@ struct ModuleFile {
 
 ModuleFile read_module_file(const std::string& path);
 
-}  // namespace radinfo
+}  // namespace music_host

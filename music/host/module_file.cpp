@@ -1,14 +1,14 @@
-#include "tools/radinfo/module_file.h"
+#include "music/host/module_file.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "music/host/module_figures.h"
 #include "music/rad_format.h"
-#include "tools/radinfo/module_figures.h"
 
-namespace radinfo {
+namespace music_host {
 
 ModuleFile read_module_file(const std::string& path)
 {
@@ -51,4 +51,4 @@ ModuleFile read_module_file(const std::string& path)
     return file;
 }
 
-}  // namespace radinfo
+}  // namespace music_host

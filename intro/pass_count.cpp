@@ -1,3 +1,0 @@
-#include "intro/intro.h"
-
-uint16_t pass_count;
