@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -107,6 +108,40 @@ TEST(Opl2Stream, LosesAWriteOvertakenBeforeItsSlotTookIt)
         EXPECT_EQ(stream.chip.slot[0].reg[OPL2_FIELD_40], lost ? 0x00 : 0x20) << "gap " << gap;
         EXPECT_EQ(stream.chip.lost_writes, lost ? 1u : 0u) << "gap " << gap;
     }
+}
+
+TEST(Opl2Stream, TheBlockPathMakesTheSlotExactPathsSamples)
+{
+    // Random writes to every register that does something, as the machine spaces them or
+    // closer, rhythm mode and composite sine among them: the samples between two pickups made
+    // channel by channel are those made slot by slot.
+    std::mt19937 random(3812);
+    std::vector<uint8_t> registers = {0x01, 0x02, 0x03, 0x04, 0x08, 0xBD};
+    for (int base : {0x20, 0x40, 0x60, 0x80, 0xE0}) {
+        for (int offset : {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21}) {
+            registers.push_back(static_cast<uint8_t>(base + offset));
+        }
+    }
+    for (int base : {0xA0, 0xB0, 0xC0}) {
+        for (int channel = 0; channel < 9; ++channel) {
+            registers.push_back(static_cast<uint8_t>(base + channel));
+        }
+    }
+    std::vector<Opl2Write> log;
+    uint64_t clock = 1000;
+    for (int i = 0; i < 20000; ++i) {
+        const uint8_t reg = registers[random() % registers.size()];
+        const uint8_t value = reg == 0x01 ? (random() % 2 ? 0x20 : 0x00) : random() % 256;
+        log.push_back({clock, reg, value});
+        clock += 200 + random() % 2200;
+    }
+    const Opl2Streams blocks = opl2_render_streams(log, clock / OPL2_SAMPLE_CLOCKS);
+    const Opl2Streams slots =
+        opl2_render_streams(log, clock / OPL2_SAMPLE_CLOCKS, OPL2_QUIRKS_CHIP, true);
+    ASSERT_EQ(blocks.sum.size(), slots.sum.size());
+    const auto differ = std::mismatch(blocks.sum.begin(), blocks.sum.end(), slots.sum.begin());
+    EXPECT_TRUE(differ.first == blocks.sum.end())
+        << "first difference at sample " << differ.first - blocks.sum.begin();
 }
 
 }  // namespace

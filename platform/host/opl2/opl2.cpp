@@ -176,21 +176,27 @@ void apply_pickup(Opl2& chip, const Opl2Pickup& p)
     decode(chip, op, p.slot);
 }
 
+// The queue is a ring kept in the order of the pickups' samples, and for one sample in the
+// order they were made: a later write to the same register of the same slot is never taken
+// before an earlier one.
+Opl2Pickup& queued(Opl2& chip, uint32_t i)
+{
+    return chip.pickups[(chip.pickup_head + i) & (OPL2_PICKUP_QUEUE - 1)];
+}
+
+void take_first_pickup(Opl2& chip)
+{
+    apply_pickup(chip, queued(chip, 0));
+    chip.pickup_head = (chip.pickup_head + 1) & (OPL2_PICKUP_QUEUE - 1);
+    --chip.pickup_count;
+    chip.next_pickup = chip.pickup_count ? queued(chip, 0).sample : UINT64_MAX;
+}
+
 void apply_due_pickups(Opl2& chip, uint64_t sample)
 {
-    uint32_t kept = 0;
-    uint64_t next = UINT64_MAX;
-    for (uint32_t i = 0; i < chip.pickup_count; ++i) {
-        const Opl2Pickup p = chip.pickups[i];
-        if (p.sample <= sample) {
-            apply_pickup(chip, p);
-        } else {
-            chip.pickups[kept++] = p;
-            next = p.sample < next ? p.sample : next;
-        }
+    while (chip.next_pickup <= sample) {
+        take_first_pickup(chip);
     }
-    chip.pickup_count = kept;
-    chip.next_pickup = next;
 }
 
 void queue_pickup(Opl2& chip, uint64_t sample, int slot, Opl2Field field, uint8_t value)
@@ -199,16 +205,14 @@ void queue_pickup(Opl2& chip, uint64_t sample, int slot, Opl2Field field, uint8_
         sample = chip.samples;
     }
     if (chip.pickup_count == OPL2_PICKUP_QUEUE) {
-        // Far more writes in flight than the chip can take: the oldest lands now.
-        apply_pickup(chip, chip.pickups[0]);
-        std::memmove(chip.pickups, chip.pickups + 1, sizeof(Opl2Pickup) * (OPL2_PICKUP_QUEUE - 1));
-        --chip.pickup_count;
+        take_first_pickup(chip);  // far more writes in flight than the chip takes: it lands now
     }
-    chip.pickups[chip.pickup_count++] = {sample, static_cast<uint8_t>(slot),
-                                         static_cast<uint8_t>(field), value};
-    if (sample < chip.next_pickup) {
-        chip.next_pickup = sample;
+    uint32_t at = chip.pickup_count++;
+    for (; at > 0 && queued(chip, at - 1).sample > sample; --at) {
+        queued(chip, at) = queued(chip, at - 1);
     }
+    queued(chip, at) = {sample, static_cast<uint8_t>(slot), static_cast<uint8_t>(field), value};
+    chip.next_pickup = queued(chip, 0).sample;
 }
 
 // ---- timers -------------------------------------------------------------------------------
@@ -930,27 +934,86 @@ struct ChannelVoices {
     }
 };
 
-// Three channels side by side, first_channel on: each channel's samples hang on each other
-// through its feedback, the three chains run at once. The modulators and carriers go into
-// sums[i], the carriers into carrier_sums[i] (one later for the carriers of channels 6-8).
-void render_channels(const BlockContext& b, Opl2& chip, int first_channel, int32_t* sums,
-                     int32_t* carrier_sums, size_t n)
+// Up to three channels side by side: each channel's samples hang on each other through its
+// feedback, the three chains run at once. The modulators and carriers go into sums[i], the
+// carriers of channels 6-8 into sums[i + late].
+template <int N>
+void render_channels(const BlockContext& b, Opl2& chip, const int* channels, int32_t* sums,
+                     size_t late, size_t n)
 {
     SampleContext s = b.sample;
-    Opl2Operator* slot = chip.slot + MODULATOR_SLOT[first_channel];
     const bool leave_out = b.leave_out_muted;
-    ChannelVoices a(slot[0], slot[3], s, leave_out);
-    ChannelVoices c(slot[1], slot[4], s, leave_out);
-    ChannelVoices d(slot[2], slot[5], s, leave_out);
+    auto voices = [&](int i) {
+        const int channel = channels[i < N ? i : 0];
+        const int m = MODULATOR_SLOT[channel];
+        return ChannelVoices(chip.slot[m], chip.slot[m + CARRIER_DISTANCE], s, leave_out);
+    };
+    auto carrier_sums = [&](int i) { return channels[i < N ? i : 0] >= 6 ? sums + late : sums; };
+    ChannelVoices a = voices(0);
+    ChannelVoices c = voices(1);
+    ChannelVoices d = voices(2);
+    int32_t* const a_sums = carrier_sums(0);
+    int32_t* const c_sums = carrier_sums(1);
+    int32_t* const d_sums = carrier_sums(2);
     for (size_t i = 0; i < n; ++i) {
         s.steps = b.steps[i];
-        a.sample(s, leave_out, sums[i], carrier_sums[i]);
-        c.sample(s, leave_out, sums[i], carrier_sums[i]);
-        d.sample(s, leave_out, sums[i], carrier_sums[i]);
+        a.sample(s, leave_out, sums[i], a_sums[i]);
+        if constexpr (N > 1) {
+            c.sample(s, leave_out, sums[i], c_sums[i]);
+        }
+        if constexpr (N > 2) {
+            d.sample(s, leave_out, sums[i], d_sums[i]);
+        }
     }
     a.store();
-    c.store();
-    d.store();
+    if constexpr (N > 1) {
+        c.store();
+    }
+    if constexpr (N > 2) {
+        d.store();
+    }
+}
+
+bool silent(const Opl2Operator& op)
+{
+    return !op.key && op.envelope == Opl2Envelope::Release && op.level == LEVEL_MAX;
+}
+
+// A channel whose two slots have released to silence, with no key: nothing of it is heard in
+// the block and its envelopes stay put. Its phases run on, and its modulator's output, 0 or
+// the -1 of a silent sine's negative half, is still made for the feedback.
+bool idle_channel(const BlockContext& b, const Opl2& chip, int channel)
+{
+    const int m = MODULATOR_SLOT[channel];
+    return b.leave_out_muted && silent(chip.slot[m]) && silent(chip.slot[m + CARRIER_DISTANCE]);
+}
+
+void render_idle_channel(const BlockContext& b, Opl2& chip, int channel, size_t n)
+{
+    Opl2Operator& mod = chip.slot[MODULATOR_SLOT[channel]];
+    Opl2Operator& car = chip.slot[MODULATOR_SLOT[channel] + CARRIER_DISTANCE];
+    car.phase = (car.phase + static_cast<uint32_t>(n) * car.increment) & PHASE_MASK;
+    const bool minus_one = mod.waveform == 0 && !b.sample.symmetric;
+    if (!minus_one && mod.output == 0 && mod.previous_output == 0) {
+        mod.phase = (mod.phase + static_cast<uint32_t>(n) * mod.increment) & PHASE_MASK;
+        return;
+    }
+    const int shift = mod.feedback ? 9 - mod.feedback : 31;
+    const int mask = mod.feedback ? -1 : 0;
+    int previous = mod.previous_output;
+    int last = mod.output;
+    uint32_t phase = mod.phase;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t theta =
+            (phase >> 9) + static_cast<uint32_t>(((last + previous) >> shift) & mask);
+        const int out = minus_one ? -static_cast<int>((theta >> 9) & 1) : 0;
+        previous = last;
+        last = out;
+        phase = (phase + mod.increment) & PHASE_MASK;
+    }
+    mod.phase = phase;
+    mod.previous_output = static_cast<int16_t>(previous);
+    mod.output = static_cast<int16_t>(last);
 }
 
 void render_block(Opl2& chip, int32_t* sums, size_t n)
@@ -974,8 +1037,23 @@ void render_block(Opl2& chip, int32_t* sums, size_t n)
     int32_t acc[BLOCK_MAX + 1] = {};
     acc[0] = chip.late_carriers;
     const size_t late = (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8) ? 1 : 0;
-    for (int channel = 0; channel < 9; channel += 3) {
-        render_channels(b, chip, channel, acc, channel >= 6 ? acc + late : acc, n);
+    int active[9];
+    int count = 0;
+    for (int channel = 0; channel < 9; ++channel) {
+        if (idle_channel(b, chip, channel)) {
+            render_idle_channel(b, chip, channel, n);
+        } else {
+            active[count++] = channel;
+        }
+    }
+    int first = 0;
+    for (; count - first >= 3; first += 3) {
+        render_channels<3>(b, chip, active + first, acc, late, n);
+    }
+    if (count - first == 2) {
+        render_channels<2>(b, chip, active + first, acc, late, n);
+    } else if (count - first == 1) {
+        render_channels<1>(b, chip, active + first, acc, late, n);
     }
     for (size_t i = 0; i < n; ++i) {
         sums[i] = acc[i];

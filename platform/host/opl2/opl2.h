@@ -156,7 +156,8 @@ struct Opl2 {
     uint32_t noise;                // 23-bit LFSR, 18 steps a sample, as at noise_sample's start
     uint64_t noise_sample;
 
-    Opl2Pickup pickups[OPL2_PICKUP_QUEUE];  // in the order they were made
+    Opl2Pickup pickups[OPL2_PICKUP_QUEUE];  // a ring, in the order of their samples
+    uint32_t pickup_head;
     uint32_t pickup_count;
     uint64_t next_pickup;  // the earliest sample of any queued pickup; UINT64_MAX when none
 

@@ -53,6 +53,18 @@ void feed_log(Opl2& chip, const std::vector<Opl2Write>& log, uint64_t end_clock,
     }
 }
 
+// A port access at clock, taken at its ΦM; the samples are made once the queue fills.
+template <typename Take>
+void take_access(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples, Take take)
+{
+    const int64_t phi = phi_of(static_cast<int64_t>(clock));
+    opl2_settle(stream.chip, phi);
+    take(phi);
+    if (queue_half_full(stream.chip)) {
+        make_samples(stream, opl2_settle(stream.chip, phi), samples);
+    }
+}
+
 }  // namespace
 
 void opl2_stream_reset(Opl2Stream& stream, uint32_t quirks)
@@ -68,33 +80,23 @@ void opl2_stream_advance(Opl2Stream& stream, uint64_t clock, std::vector<int16_t
 void opl2_stream_write_address(Opl2Stream& stream, uint64_t clock, uint8_t address,
                                std::vector<int16_t>* samples)
 {
-    const int64_t phi = phi_of(static_cast<int64_t>(clock));
-    opl2_settle(stream.chip, phi);
-    opl2_write_address_at(stream.chip, phi, address);
-    if (queue_half_full(stream.chip)) {
-        opl2_stream_advance(stream, clock, samples);
-    }
+    take_access(stream, clock, samples,
+                [&](int64_t phi) { opl2_write_address_at(stream.chip, phi, address); });
 }
 
 void opl2_stream_write_data(Opl2Stream& stream, uint64_t clock, uint8_t value,
                             std::vector<int16_t>* samples)
 {
-    const int64_t phi = phi_of(static_cast<int64_t>(clock));
-    opl2_settle(stream.chip, phi);
-    opl2_write_data_at(stream.chip, phi, value);
-    if (queue_half_full(stream.chip)) {
-        opl2_stream_advance(stream, clock, samples);
-    }
+    take_access(stream, clock, samples,
+                [&](int64_t phi) { opl2_write_data_at(stream.chip, phi, value); });
 }
 
 uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples)
 {
-    const int64_t phi = phi_of(static_cast<int64_t>(clock));
-    opl2_settle(stream.chip, phi);
-    if (queue_half_full(stream.chip)) {
-        opl2_stream_advance(stream, clock, samples);
-    }
-    return opl2_read_status(stream.chip, phi);
+    uint8_t status = 0;
+    take_access(stream, clock, samples,
+                [&](int64_t phi) { status = opl2_read_status(stream.chip, phi); });
+    return status;
 }
 
 std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,
