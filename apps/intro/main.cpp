@@ -205,7 +205,8 @@ int main(int argc, char** argv)
                                    {"cpu_seconds", cpu_seconds},
                                    {"phases", timeline_json(phases)}};
         if (!window) {
-            timeline["chip_samples"] = sound.size();  // at 49,716 Hz, from power-on to the exit
+            // At 49,716 Hz, from power-on to the exit: made, or passed when no one listens.
+            timeline["chip_samples"] = m.opl2.stream.chip.samples;
         } else {
             const WindowFigures f = window_figures(*window);
             timeline["window"] = {{"latest_frame_ms", f.latest_frame_ms},
