@@ -26,7 +26,7 @@ Reference load(const std::string& name)
     Reference r;
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!host::read_maybe_xz(base + ".log.xz", bytes, error)) {
+    if (!host::read_maybe_xz(base + ".log.xz", host::CHIP_LOG_FILE, bytes, error)) {
         ADD_FAILURE() << error;
         return r;
     }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +23,8 @@
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/output_file.h"
 #include "platform/host/xz_file.h"
 #include "platform/pc_hardware.h"
 
@@ -110,7 +111,7 @@ std::vector<Opl2Write> show_log()
     std::vector<uint8_t> bytes;
     std::string error;
     std::vector<Opl2Write> log;
-    if (!host::read_maybe_xz(OPL2_SHOW_LOG, bytes, error)) {
+    if (!host::read_maybe_xz(OPL2_SHOW_LOG, host::CHIP_LOG_FILE, bytes, error)) {
         std::fprintf(stderr, "opl2_bench: %s\n", error.c_str());
         return log;
     }
@@ -165,19 +166,30 @@ std::vector<int16_t> measure(const char* name, const std::vector<Opl2Write>& log
 
 int main(int argc, char** argv)
 {
-    const uint64_t end_clock = static_cast<uint64_t>(SHOW_SECONDS * MASTER_CLOCK_HZ);
-    measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS), end_clock);
-    const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS), end_clock);
-    const std::vector<Opl2Write> show = show_log();
-    if (!show.empty()) {
-        measure("the whole show's log", show, show.back().clock + MASTER_CLOCK_HZ / 2);
-    }
-    if (argc == 3 && std::strcmp(argv[1], "--wav") == 0) {
-        if (!write_chip_wav(argv[2], tune, OPL2_SAMPLE_RATE_HZ)) {
-            std::fprintf(stderr, "opl2_bench: cannot write %s\n", argv[2]);
-            return 1;
+    CLI::App app{
+        "Speed of the OPL2 core, printed as figures, on a synthetic chip log of nine "
+        "channels, on the tune's own and on the whole show's.",
+        "opl2_bench"};
+    std::string wav_path;
+    app.add_option("--wav", wav_path, "also write the tune's 97 s as heard")->type_name("FILE");
+    return program::run(app, argc, argv, [&] {
+        std::string error;
+        if (!wav_path.empty() && !program::check_output(wav_path, error)) {
+            return program::fail(error);
         }
-        std::printf("opl2: the tune written to %s\n", argv[2]);
-    }
-    return 0;
+        const uint64_t end_clock = static_cast<uint64_t>(SHOW_SECONDS * MASTER_CLOCK_HZ);
+        measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS), end_clock);
+        const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS), end_clock);
+        const std::vector<Opl2Write> show = show_log();
+        if (!show.empty()) {
+            measure("the whole show's log", show, show.back().clock + MASTER_CLOCK_HZ / 2);
+        }
+        if (!wav_path.empty()) {
+            if (!write_chip_wav(wav_path, tune, OPL2_SAMPLE_RATE_HZ, error)) {
+                return program::fail(error);
+            }
+            std::printf("opl2: the tune written to %s\n", wav_path.c_str());
+        }
+        return 0;
+    });
 }
