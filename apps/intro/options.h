@@ -7,14 +7,17 @@
 
 #include "platform/host/machine.h"
 
+namespace CLI {
+class App;
+}
+
 struct FrameRequest {
     double seconds;
     std::string path;
-    bool written = false;
+    bool taken = false;  // the moment came: the frame was written, or its failure told
 };
 
 struct Options {
-    bool help = false;
     bool headless = false;
     bool timeline = false;
     bool quiet = false;
@@ -28,9 +31,5 @@ struct Options {
     std::vector<host::KeyEvent> keys;  // pressed during the show
 };
 
-// Fills options from the command line; false with a message on stderr for an unknown
-// option or a bad value.
-bool parse_options(int argc, char** argv, Options& options);
-
-// What --help prints.
-extern const char USAGE[];
+// The program's options on app, filling options as they are parsed.
+void add_options(CLI::App& app, Options& options);

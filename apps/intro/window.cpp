@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "apps/intro/full_screen.h"
 #include "apps/intro/window_keys.h"
 
 namespace {
@@ -27,13 +27,6 @@ constexpr int QUEUE_TARGET_MS = 15;
 constexpr int QUEUE_SLACK_MS = 5;
 constexpr uint32_t RATE_STEP = 32;
 constexpr int QUEUE_MOST_MS = 50;  // with the device's 10 ms, under 60 ms behind
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int)
-{
-    interrupted = 1;
-}
 
 }  // namespace
 
@@ -60,6 +53,7 @@ struct Window {
     uint32_t least_queued_bytes = UINT32_MAX;
     double latest_seconds = 0;  // frames presented after the wall clock's time for them
     double earliest_seconds = 0;
+    FullScreen full_screen;
 };
 
 namespace {
@@ -177,24 +171,14 @@ void send_key(SDL_Scancode key, bool released)
     }
 }
 
-void toggle_full_screen(Window& w)
-{
-    const bool full = SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
-[[noreturn]] void quit(Window& w, int code)
-{
-    close(&w);
-    std::exit(code);
-}
-
-void take_events(Window& w)
+// False once the viewer has closed the window.
+bool take_events(Window& w)
 {
     SDL_Event e;
+    bool open = true;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
-            quit(w, 0);
+            open = false;
         }
         if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) {
             w.redraw = true;  // resized, exposed, or the renderer lost its textures
@@ -206,7 +190,7 @@ void take_events(Window& w)
         const bool alt_enter = key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
         if (key == SDL_SCANCODE_F11 || alt_enter) {
             if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-                toggle_full_screen(w);
+                toggle_full_screen(w.window, w.full_screen);
             }
             continue;
         }
@@ -214,9 +198,7 @@ void take_events(Window& w)
             send_key(key, e.type == SDL_KEYUP);
         }
     }
-    if (interrupted) {
-        quit(w, 130);
-    }
+    return open;
 }
 
 void note_timing(Window& w, const host::Machine& m)
@@ -237,6 +219,12 @@ void note_timing(Window& w, const host::Machine& m)
 std::unique_ptr<Window, void (*)(Window*)> open_window()
 {
     std::unique_ptr<Window, void (*)(Window*)> w(new Window, close);
+    // With neither an X11 nor a Wayland display named there is none to find; asking SDL would
+    // let its Wayland driver print a complaint of its own before the program's line.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") &&
+        !SDL_getenv("SDL_VIDEODRIVER")) {
+        return {nullptr, close};
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return {nullptr, close};
     }
@@ -271,8 +259,6 @@ std::unique_ptr<Window, void (*)(Window*)> open_window()
         return {nullptr, close};
     }
     open_sound(*w);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
     return w;
 }
 
@@ -306,7 +292,7 @@ bool graphics_unchanged(Window& w, const host::Machine& m)
 
 }  // namespace
 
-void window_refresh(Window& w, host::Machine& m)
+bool window_refresh(Window& w, host::Machine& m)
 {
     note_timing(w, m);
     if (!graphics_unchanged(w, m)) {
@@ -319,7 +305,7 @@ void window_refresh(Window& w, host::Machine& m)
         SDL_RenderPresent(w.renderer);
     }
     host::advance_audio(m);
-    take_events(w);
+    return take_events(w);
 }
 
 WindowFigures window_figures(const Window& w)

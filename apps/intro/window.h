@@ -18,8 +18,8 @@ std::unique_ptr<Window, void (*)(Window*)> open_window();
 void window_play(Window& w, const int16_t* samples, size_t count);
 
 // At each retrace: the screen presented, the host's events taken (keys, full screen, close).
-// Closing the window, or Ctrl-C, ends the program here.
-void window_refresh(Window& w, host::Machine& m);
+// False once the viewer has closed the window.
+bool window_refresh(Window& w, host::Machine& m);
 
 // Figures of the run: how late or early frames came against the wall clock, and the sound.
 struct WindowFigures {

@@ -2,9 +2,7 @@
 // virtual PC, in the terminal with sound, or rendered to a WAV (radplay --help).
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +17,9 @@
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/message_text.h"
+#include "platform/host/program/output_file.h"
 
 namespace {
 
@@ -37,55 +38,45 @@ struct Options {
     bool plain = false;
 };
 
-// Parses the command line; the exit code when the program should end at once.
-std::optional<int> parse_options(int argc, char** argv, Options& o)
+// The program's options on app.
+void add_options(CLI::App& app, Options& o)
 {
-    CLI::App app{
-        "Plays a RAD version 1.0 module through the show's own player and OPL2 core on the\n"
-        "virtual PC: in the terminal with sound, showing the order, pattern, line and the\n"
-        "nine channels as a tracker does (Space pauses, Left and Right move between orders,\n"
-        "q quits), or rendered to a WAV file. What the player's guards have to correct in a\n"
+    app.description(
+        "Plays a RAD version 1.0 module through the show's own player and OPL2 core on the "
+        "virtual PC: in the terminal with sound, showing the order, pattern, line and the nine "
+        "channels as a tracker does (Space pauses, Left and Right move between orders, q "
+        "quits), or rendered to a WAV file. What the player's guards have to correct in a "
         "module that breaks the format is reported once, with where; play goes on.\n"
-        "Exit code 0; 1 for a file the player cannot play or an output not written; 2 for a\n"
-        "bad command line or an unreadable file.",
-        "radplay"};
+        "Exit code 0; 1 for a file that cannot be read or played or an output not written; 2 "
+        "for a bad command line.");
     app.add_option("FILE", o.path, "the module (.rad)")->required();
     CLI::Option* wav = app.add_option(
         "--wav", o.wav_path,
         "render to this WAV instead of playing: 16-bit mono at the chip's 49,716 Hz; one pass and "
         "the start of the next (its first order entry), or --loops or --seconds");
-    app.add_option("--wav-rate", o.wav_rate_hz, "the WAV converted to this rate (44100, 48000)")
-        ->check(CLI::Range(8000u, 192000u))
+    app.add_option("--wav-rate", o.wav_rate_hz,
+                   "the WAV converted to this rate (44100, 48000; 8000 to 192000)")
+        ->check(program::whole_in(8000, 192000))
         ->needs(wav);
     CLI::Option* loops = app.add_option("--loops", o.loops,
                                         "play N passes through the order list and the start of the "
-                                        "next, then stop (playing: endless by default)")
-                             ->check(CLI::Range(1, 10000));
-    app.add_option("--seconds", o.seconds, "stop after this much of the tune")
-        ->check(CLI::Range(0.001, 86400.0))
+                                        "next, then stop (1 to 10000; playing: endless by default)")
+                             ->check(program::whole_in(1, 10000));
+    app.add_option("--seconds", o.seconds, "stop after this much of the tune (0.001 to 86400)")
+        ->check(program::real_in(0.001, 86400.0))
         ->excludes(loops);
     app.add_option("--start-at", o.start_at,
-                   "start the player this many seconds after the virtual PC powers on (default "
-                   "0). The chip's own clocks (vibrato, tremolo, envelopes) run from power-on: "
-                   "started at the moment the show starts its music, the sound is the show's "
-                   "sample for sample")
-        ->check(CLI::Range(0.0, 3600.0));
+                   "start the player this many seconds after the virtual PC powers on (0 to "
+                   "3600; default 0). The chip's own clocks (vibrato, tremolo, envelopes) run from "
+                   "power-on: started at the moment the show starts its music, the sound is the "
+                   "show's sample for sample")
+        ->check(program::real_in(0.0, 3600.0));
     app.add_option("--opl-log", o.opl_log_path,
                    "every OPL2 register write with its master-clock time (the intro's --opl-log "
                    "text)");
     app.add_flag("--plain", o.plain,
                  "a line for each order entry instead of the play screen (the default when the "
                  "output is not a terminal)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "radplay: " << e.what() << " (radplay --help)\n";
-        return 2;
-    }
-    return std::nullopt;
 }
 
 std::string printable(const std::string& text)
@@ -116,20 +107,19 @@ std::string description_of(const std::vector<uint8_t>& module, const RadLayout& 
 int write_outputs(const Options& o, const std::vector<int16_t>& samples)
 {
     int result = 0;
+    std::string error;
     if (!o.wav_path.empty()) {
-        if (write_chip_wav(o.wav_path, samples, o.wav_rate_hz)) {
+        if (write_chip_wav(o.wav_path, samples, o.wav_rate_hz, error)) {
             std::printf("sound written to %s\n", o.wav_path.c_str());
         } else {
-            std::fprintf(stderr, "radplay: cannot write %s\n", o.wav_path.c_str());
-            result = 1;
+            result = program::fail(error);
         }
     }
     if (!o.opl_log_path.empty()) {
-        if (host::write_chip_log(o.opl_log_path, host::machine().opl2.log)) {
+        if (host::write_chip_log(o.opl_log_path, host::machine().opl2.log, error)) {
             std::printf("chip log written to %s\n", o.opl_log_path.c_str());
         } else {
-            std::fprintf(stderr, "radplay: cannot write %s\n", o.opl_log_path.c_str());
-            result = 1;
+            result = program::fail(error);
         }
     }
     return result;
@@ -158,20 +148,31 @@ std::vector<int16_t> render(radplay::ModuleRun& run, const radplay::PlayLength& 
     return sound;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Every file asked for can be written, before the tune is played for it.
+bool outputs_writable(const Options& o)
 {
-    Options o;
-    if (const std::optional<int> code = parse_options(argc, argv, o)) {
-        return *code;
+    bool ok = true;
+    for (const std::string& path : {o.wav_path, o.opl_log_path}) {
+        std::string error;
+        if (!path.empty() && !program::check_output(path, error)) {
+            program::fail(error);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+int play(const Options& o)
+{
+    if (!outputs_writable(o)) {
+        return program::EXIT_FAILED;
     }
     // The same reader as radinfo's: a module the player refuses is not played; one that
     // breaks a limit of the format plays, and what the guards correct is reported as it
     // happens.
     const music_host::ModuleFile file = music_host::read_module_file(o.path);
     if (!file.message.empty()) {
-        std::cerr << "radplay: " << file.message << "\n";
+        program::fail(file.message);
     }
     if (file.refusal != 0) {
         return file.refusal;
@@ -195,8 +196,7 @@ int main(int argc, char** argv)
     const std::string description = description_of(module, layout);
     if (!radplay::start_module(run, module, loop_place,
                                uint64_t(o.start_at * MASTER_CLOCK_HZ + 0.5))) {
-        std::cerr << "radplay: " << o.path << ": the player refuses the module\n";
-        return 1;
+        return program::fail(program::printable(o.path) + ": the player refuses the module");
     }
     std::vector<int16_t> sound;
     if (!o.wav_path.empty()) {
@@ -223,4 +223,14 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"", "radplay"};
+    Options o;
+    add_options(app, o);
+    return program::run(app, argc, argv, [&] { return play(o); });
 }

@@ -1,37 +1,16 @@
 #include "music/host/module_file.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "music/host/module_figures.h"
 #include "music/rad_format.h"
+#include "platform/host/program/message_text.h"
 
 namespace music_host {
 
 ModuleFile read_module_file(const std::string& path)
 {
     ModuleFile file;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        file.refusal = 2;
-        file.message = path + ": cannot read: not a file";
-        return file;
-    }
-    if (uint64_t(info.st_size) > RAD_MAX_BYTES) {
+    if (!program::read_input(path, RAD_MODULE_FILE, file.bytes, file.message)) {
         file.refusal = 1;
-        file.message = path + ": " +
-                       describe(FormatError{"more than 65,536 bytes: 16-bit offsets "
-                                            "cannot reach past",
-                                            RAD_MAX_BYTES});
-        return file;
-    }
-    std::ifstream in(path, std::ios::binary);
-    file.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in || in.bad()) {
-        file.refusal = 2;
-        file.message = path + ": cannot read";
         return file;
     }
     ModuleFigures figures;
@@ -42,9 +21,9 @@ ModuleFile read_module_file(const std::string& path)
     const RadLayout layout = rad_read_layout({file.bytes.data(), uint32_t(file.bytes.size())});
     if (layout.error != RadError::none) {
         file.refusal = 1;
-        file.message = path + ": " + describe(*error);
+        file.message = program::printable(path) + ": " + describe(*error);
     } else {
-        file.message = path +
+        file.message = program::printable(path) +
                        ": outside the format, played as the player takes it: " + error->what +
                        " (at offset " + std::to_string(error->offset) + ")";
     }

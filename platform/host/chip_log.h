@@ -15,16 +15,25 @@
 #include <vector>
 
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/host/program/input_file.h"
 
 namespace host {
 
+// A chip log file: text, 64 MiB at most (the show's is 0.7 MB; an hour of music some 30 MB).
+constexpr program::InputKind CHIP_LOG_FILE = {"a chip log", 64 << 20};
+
 std::string chip_log_line(const Opl2Write& write);
 
-// Writes the log as a chip log file, with a comment line first; false when it cannot.
-bool write_chip_log(const std::string& path, const std::vector<Opl2Write>& log);
+// Writes the log as a chip log file, with a comment line first, whole or not at all
+// (program::write_output); false with a message in error.
+bool write_chip_log(const std::string& path, const std::vector<Opl2Write>& log, std::string& error);
 
 // Appends the writes of a chip log text to log. On a line that is neither a write, a
 // comment nor empty, stops with false and "line N: ..." in error.
 bool read_chip_log(std::istream& text, std::vector<Opl2Write>& log, std::string& error);
+
+// Reads the chip log file at path (program::read_text, then read_chip_log); false with
+// "PATH: ..." in error, also for a log without writes.
+bool read_chip_log_file(const std::string& path, std::vector<Opl2Write>& log, std::string& error);
 
 }  // namespace host

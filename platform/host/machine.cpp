@@ -77,7 +77,7 @@ int run_program(void (*entry)())
     return current->exit_code;
 }
 
-// Called by dos_exit.
+// Called by dos_exit, and by a front end that cuts a run short.
 [[noreturn]] void end_program(uint8_t code)
 {
     current->exit_code = code;

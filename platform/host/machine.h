@@ -191,6 +191,11 @@ uint16_t load_far_block(const uint8_t* block, uint32_t size);
 // returns the code it gave.
 int run_program(void (*entry)());
 
+// Ends the program that run_program runs, where it is, as DOS function 4Ch with code would:
+// run_program returns code. A front end calls it from a frame observer to cut a show short
+// (its window closed, Ctrl-C); the machine keeps its state, chip log and sound up to now.
+[[noreturn]] void end_program(uint8_t code);
+
 // ---- Far code and interrupts ------------------------------------------------------------
 
 // Makes handler run whenever control reaches the far address `at` (a vector, a chain).
@@ -243,8 +248,5 @@ struct Frame {
 Frame render_frame(const Machine& m);
 // The same into frame, reusing its storage: for a render that draws every frame.
 void render_frame(const Machine& m, Frame& frame);
-
-// Writes the frame as an 8-bit RGB PNG; false if the file could not be written.
-bool write_png(const Frame& frame, const char* path);
 
 }  // namespace host

@@ -7,10 +7,6 @@
 #include "platform/host/machine.h"
 #include "platform/pc_hardware.h"
 
-namespace host {
-[[noreturn]] void end_program(uint8_t code);
-}
-
 namespace {
 
 using host::Event;

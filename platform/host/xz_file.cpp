@@ -2,8 +2,7 @@
 
 #include <lzma.h>
 
-#include <fstream>
-#include <iterator>
+#include "platform/host/program/message_text.h"
 
 namespace host {
 namespace {
@@ -13,7 +12,9 @@ bool ends_with(const std::string& s, const std::string& end)
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-bool decompress(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes)
+// False when the stream is broken or would decompress to more than most_bytes (too_large).
+bool decompress(const std::vector<uint8_t>& packed, size_t most_bytes, std::vector<uint8_t>& bytes,
+                bool& too_large)
 {
     lzma_stream z = LZMA_STREAM_INIT;
     if (lzma_stream_decoder(&z, UINT64_MAX, 0) != LZMA_OK) {
@@ -23,34 +24,38 @@ bool decompress(const std::vector<uint8_t>& packed, std::vector<uint8_t>& bytes)
     z.avail_in = packed.size();
     bytes.clear();
     lzma_ret ret = LZMA_OK;
-    while (ret == LZMA_OK) {
+    while (ret == LZMA_OK && !too_large) {
         const size_t done = bytes.size();
         bytes.resize(done + (size_t{1} << 20));
         z.next_out = bytes.data() + done;
         z.avail_out = bytes.size() - done;
         ret = lzma_code(&z, LZMA_FINISH);
         bytes.resize(bytes.size() - z.avail_out);
+        too_large = bytes.size() > most_bytes;
     }
     lzma_end(&z);
-    return ret == LZMA_STREAM_END;
+    return ret == LZMA_STREAM_END && !too_large;
 }
 
 }  // namespace
 
-bool read_maybe_xz(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+bool read_maybe_xz(const std::string& path, const program::InputKind& kind,
+                   std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot read";
+    std::vector<uint8_t> raw;
+    if (!program::read_input(path, kind, raw, error)) {
         return false;
     }
-    std::vector<uint8_t> raw{std::istreambuf_iterator<char>(file), {}};
     if (!ends_with(path, ".xz")) {
         bytes = std::move(raw);
         return true;
     }
-    if (!decompress(raw, bytes)) {
-        error = path + ": not a whole xz stream";
+    bool too_large = false;
+    if (!decompress(raw, kind.most_bytes, bytes, too_large)) {
+        error = program::printable(path) +
+                (too_large ? ": holds more than " + program::grouped(kind.most_bytes) +
+                                 " bytes, too large for " + kind.name
+                           : std::string(": not a whole xz stream"));
         return false;
     }
     return true;

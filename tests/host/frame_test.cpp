@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/host/machine.h"
+#include "platform/host/png.h"
 #include "platform/pc.h"
 
 namespace {
@@ -104,7 +105,8 @@ TEST(Frame, WritesAPngThatReadsBackTheSame)
     char dir[] = "/tmp/frame_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/prompt.png";
-    ASSERT_TRUE(host::write_png(f, path.c_str()));
+    std::string error;
+    ASSERT_TRUE(host::write_png(f, path, error)) << error;
 
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -34,7 +34,8 @@ TEST(WavWriter, WritesMono16BitPcmAtTheGivenRate)
 {
     TempDir dir;
     const std::string file = dir.path + "/a.wav";
-    ASSERT_TRUE(write_wav(file, {0, 1, -1, 32767, -32768}, 49716));
+    std::string error;
+    ASSERT_TRUE(write_wav(file, {0, 1, -1, 32767, -32768}, 49716, error)) << error;
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
     ASSERT_EQ(b.size(), 44u + 10u);
@@ -49,7 +50,7 @@ TEST(WavWriter, WritesMono16BitPcmAtTheGivenRate)
     EXPECT_EQ(le(b, 40, 4), 10u);
     EXPECT_EQ(le(b, 44 + 6, 2), 32767u);
     EXPECT_EQ(le(b, 44 + 8, 2), 0x8000u);
-    EXPECT_FALSE(write_wav(dir.path + "/missing/a.wav", {}, 49716));
+    EXPECT_FALSE(write_wav(dir.path + "/missing/a.wav", {}, 49716, error));
 }
 
 TEST(WavWriter, ResamplingKeepsLengthAndPitch)

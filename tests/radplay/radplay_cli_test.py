@@ -192,8 +192,8 @@ def check_refusals(radplay, intro, folder):
     cases = [
         ([radplay, cut], 1, "cut.rad: not a playable RAD 1.0 module: pattern table runs past the end"),
         ([radplay, version], 1, "version.rad: not a playable RAD 1.0 module: version is not 0x10"),
-        ([radplay, folder], 2, "cannot read"),
-        ([radplay, os.path.join(folder, "missing.rad")], 2, "cannot read"),
+        ([radplay, folder], 1, "is a folder, not a file"),
+        ([radplay, os.path.join(folder, "missing.rad")], 1, "missing.rad: no such file"),
         ([radplay, "--wav", os.path.join(folder, "none", "x.wav"), THEME, "--seconds", "1"], 1,
          "cannot write"),
         ([radplay], 2, "FILE is required"),
@@ -202,7 +202,7 @@ def check_refusals(radplay, intro, folder):
         ([radplay, "--loops", "2", "--seconds", "3", THEME], 2, "excludes"),
         ([radplay, "--bogus", THEME], 2, "--bogus"),
         ([intro, "--headless", "--module", cut], 1, "cut.rad: not a playable RAD 1.0 module"),
-        ([intro, "--headless", "--module", folder], 2, "cannot read"),
+        ([intro, "--headless", "--module", folder], 1, "is a folder, not a file"),
     ]
     for args, code, message in cases:
         r = run(args)
@@ -301,7 +301,9 @@ class Terminal:
 def check_screen(radplay):
     term = Terminal([radplay, THEME])
     try:
-        term.wait_for(r"order +0/16 +pattern +2 +line +\d+", 30, "order 0 on the screen")
+        # A frame arrives in pieces: the screen is whole once its last line, the keys, is there.
+        term.wait_for(r"order +0/16 +pattern +2 +line +\d+(?s:.*)space pause", 30,
+                      "order 0 on the screen")
         screen = term.screen()
         print(screen)
         for text in ["Halvoma", "| 1 ", "| 9 ", "space pause"]:

@@ -7,11 +7,19 @@
   window_test.py INTRO timeline   the whole show in real time: the same phases at the same
                                   machine times as a headless run, no frame ahead of the
                                   wall clock
+  window_test.py INTRO full_screen  F11 and Alt+Enter with no window manager: the window
+                                  covers the screen and comes back; Ctrl-C then ends the show
+  window_test.py INTRO close      the window closed a few seconds in: the sound and the chip
+                                  log are written whole up to then
 
-Both read the program's timeline as JSON (--timeline-json). Every process started here is
+All read the program's timeline as JSON (--timeline-json). Every process started here is
 ended by its own id, also when the test fails."""
+import ctypes
 import json
 import os
+import re
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -80,6 +88,129 @@ def hold_esc(env):
     return during
 
 
+def find_window(env):
+    return subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^intro$"],
+                          env=env, check=True, capture_output=True, text=True,
+                          timeout=60).stdout.split()[0]
+
+
+def geometry(env, window):
+    """The window's position and size, as the X server has them."""
+    text = subprocess.run(["xdotool", "getwindowgeometry", window], env=env, check=True,
+                          capture_output=True, text=True, timeout=30).stdout
+    x, y = re.search(r"Position: (-?\d+),(-?\d+)", text).groups()
+    w, h = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
+    return int(x), int(y), int(w), int(h)
+
+
+def wait_for_geometry(env, window, wanted, seconds=10):
+    """The geometry once it is the wanted one, or the last seen after some seconds."""
+    deadline = time.monotonic() + seconds
+    while True:
+        seen = geometry(env, window)
+        if seen == wanted or time.monotonic() > deadline:
+            return seen
+        time.sleep(0.1)
+
+
+def close_window(display, window):
+    """What a window manager's close button sends: a WM_DELETE_WINDOW message (xdotool's
+    windowclose destroys the window instead, which no user does)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    connection = x11.XOpenDisplay(display.encode())
+    event = XEvent()
+    event.client.type = 33  # ClientMessage
+    event.client.window = int(window)
+    event.client.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+
+
+def check_full_screen(intro, env, display):
+    """F11 and Alt+Enter on a bare X server, with no window manager to ask: the window covers
+    the screen, and the second press puts it back where and as large as it was."""
+    failures = []
+    screen = tuple(int(n) for n in subprocess.run(
+        ["xdotool", "getdisplaygeometry"], env=env, check=True, capture_output=True, text=True,
+        timeout=30).stdout.split())
+
+    def during(show):
+        window = find_window(env)
+        placed = wait_for_geometry(env, window, None, seconds=1)
+        for keys in ("F11", "alt+Return"):
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", keys], env=env,
+                           check=True, timeout=30)
+            seen = wait_for_geometry(env, window, (0, 0, *screen))
+            if seen != (0, 0, *screen):
+                failures.append(f"{keys}: the window at {seen}, not over the screen {screen}")
+            subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", keys], env=env,
+                           check=True, timeout=30)
+            seen = wait_for_geometry(env, window, placed)
+            if seen != placed:
+                failures.append(f"{keys} again: the window at {seen}, not back at {placed}")
+        show.send_signal(signal.SIGINT)
+
+    code, out, _ = run([intro], env, during)
+    print(out)
+    if code != 130 or "cut short" not in out:
+        failures.append(f"Ctrl-C in the window: exit code {code}")
+    return failures
+
+
+def check_close(intro, env, display):
+    """The window closed a few seconds in: the show ends there, and its sound and chip log are
+    written whole up to that moment, as the program says."""
+    with tempfile.TemporaryDirectory() as tmp:
+        wav, log = f"{tmp}/cut.wav", f"{tmp}/cut.log"
+
+        def during(show):
+            window = find_window(env)
+            time.sleep(2)
+            close_window(display, window)
+
+        code, out, _ = run([intro, "--wav", wav, "--opl-log", log], env, during)
+        print(out)
+        failures = [] if code == 0 else [f"exit code {code}"]
+        cut = re.search(r"cut short at ([0-9.]+) s as the window closed", out)
+        if not cut:
+            return failures + ["no word of the show cut short by the closed window"]
+        seconds = float(cut.group(1))
+        data = open(wav, "rb").read() if os.path.exists(wav) else b""
+        whole = (len(data) > 44 and struct.unpack("<I", data[4:8])[0] == len(data) - 8 and
+                 struct.unpack("<I", data[40:44])[0] == len(data) - 44)
+        if not whole or abs((len(data) - 44) / 2 / 49716 - seconds) > 0.1:
+            failures.append(f"the WAV ({len(data)} bytes) is not the sound of {seconds} s")
+        if not (os.path.exists(log) and open(log).read().endswith("\n")):
+            failures.append("no whole chip log")
+        if f"sound, up to {cut.group(1)} s, written to {wav}" not in out:
+            failures.append("the program does not say the sound is cut")
+        return failures
+
+
+# Checks that run the window themselves, beside the two that read its timeline.
+OWN_RUNS = {"full_screen": check_full_screen, "close": check_close}
+
+
 def phase(timeline, name):
     return next(p for p in timeline["phases"] if p["name"] == name)
 
@@ -128,12 +259,19 @@ def main():
                SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
                LSAN_OPTIONS=f"suppressions={suppressions}")
     try:
-        started = time.monotonic()
-        code, out, timeline = run([intro], env, hold_esc(env) if which == "esc" else None)
-        wall_seconds = time.monotonic() - started
+        if which in OWN_RUNS:
+            failures = OWN_RUNS[which](intro, env, display)
+        else:
+            started = time.monotonic()
+            code, out, timeline = run([intro], env, hold_esc(env) if which == "esc" else None)
+            wall_seconds = time.monotonic() - started
     finally:
         xvfb.kill()
         xvfb.wait()
+    if which in OWN_RUNS:
+        if failures:
+            sys.exit("\n".join(failures))
+        return
     print(out)
     failures = [] if code == 0 else [f"exit code {code}"]
     if timeline is None:

@@ -12,6 +12,7 @@
 #include "assets/assets.h"
 #include "display/text_writer.h"
 #include "intro/host/show_run.h"
+#include "platform/host/png.h"
 #include "platform/host/program_trace.h"
 
 namespace {
@@ -190,7 +191,8 @@ TEST(WholeShow, FramesShowTheCreditsThePictureWithItsFirstPageAndBlackAtTheEnd)
         {"credits.png", &credits}, {"first_page.png", &picture}, {"end.png", &r.last_graphics}};
     for (const auto& [name, frame] : files) {
         const std::string path = std::string(dir) + "/" + name;
-        EXPECT_TRUE(host::write_png(*frame, path.c_str())) << path;
+        std::string error;
+        EXPECT_TRUE(host::write_png(*frame, path, error)) << error;
         EXPECT_EQ(unlink(path.c_str()), 0) << path;
     }
     rmdir(dir);

@@ -83,10 +83,21 @@ TEST(Radc, FiguresFollowBreaksAndSlides)
     EXPECT_EQ(f.tone_targets.high, 434);
 }
 
+TEST(Radc, ReadsAScoreWithCrLfLineEnds)
+{
+    const std::string score =
+        "description \"tune\"\nspeed 3\norder 0\npattern 0\n00   A-1 .. ... # a note\n";
+    std::string crlf;
+    for (char c : score) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    EXPECT_EQ(compile(crlf), compile(score));
+}
+
 TEST(Radc, RefusesABrokenScoreNamingItsLine)
 {
     const struct {
-        const char* score;
+        std::string score;
         const char* message;
     } cases[] = {
         {"order 0\npattern 0\n00   H-1 01 ...\n", "t.score:3: channel 0: 'H-1' is not a note"},
@@ -100,7 +111,11 @@ TEST(Radc, RefusesABrokenScoreNamingItsLine)
          "t.score:3: channel 0: effect 0 has no parameter"},
         {"order 0\npattern 0\n00   A-1 01 G12\n", "t.score:3: channel 0: effect 'G12'"},
         {"order 0\npattern 0\n05   A-1 01 ...\n03   A-1 01 ...\n",
-         "t.score:4: line 03 comes after line 5"},
+         "t.score:4: line 03 comes after line 05"},
+        {"order 0\npattern 0\n00   A-1 01 ...\n0   A-1 01 ...\n",
+         "t.score:4: a pattern line starts with its number 00-63"},
+        {"order 0\npattern 0\n07   A-1 01 ...\n07   A-1 01 ...\n",
+         "t.score:4: line 07 is written twice"},
         {"order 0\npattern 0\n64   A-1 01 ...\n", "t.score:3: line 64 is outside 0-63"},
         {"order 0\npattern 0\n00   A-1 01 ...|||||||||\n", "t.score:3: more than 9 channels"},
         {"order 0\n00   A-1 01 ...\n", "t.score:2: a pattern line before any 'pattern'"},
@@ -116,8 +131,11 @@ TEST(Radc, RefusesABrokenScoreNamingItsLine)
         {"order 0 j2 j1\n", "t.score:1: jumps in the order list lead only to jumps"},
         {"order 0 j5\n", "t.score:1: a jump goes past the end of the order list"},
         {"order\n", "t.score:1: the order list is empty"},
-        {"speed 3\n\n", "t.score:2: the score has no order list"},
+        {"speed 3\n\n", "t.score: the score has no order list"},
+        {"", "t.score: the score has no order list"},
         {"tempo 5\norder 0\n", "t.score:1: 'tempo' is not a score word"},
+        {std::string("te\0\x1b[2Jmpo 5\n", 13),
+         "t.score:1: 'te\\x00\\x1B[2Jmpo' is not a score word"},
         {"description \"caf\xc3\xa9\"\norder 0\n",
          "t.score:1: the description holds plain text only"},
     };

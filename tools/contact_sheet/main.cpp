@@ -1,14 +1,16 @@
 // contact_sheet BLOCKS_DIR OUTPUT_DIR: PNGs of the visual blocks as a viewer sees them: both
 // fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette
 // with the rows outside its cells marked, and each greetings page typed into the picture's box.
-#include <png.h>
+#include <sys/stat.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/host/png.h"
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/input_file.h"
+#include "platform/host/program/message_text.h"
+#include "platform/host/program/output_file.h"
 #include "tools/glyphsheet/glyph_sheet.h"
 #include "tools/glyphsheet/sheet_colours.h"
 #include "tools/picture/picture_stream.h"
@@ -28,35 +30,44 @@ struct Image {
     }
 };
 
-std::vector<uint8_t> read(const std::string& path)
+constexpr size_t FONT_BYTES = 4096;
+
+// The block file, of exactly `exact` bytes, or at most `most`.
+bool read_block(const std::string& blocks, const std::string& name, size_t exact, size_t most,
+                std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string path = blocks + "/" + name;
+    const program::InputKind kind = {"the block", exact ? exact : most};
+    if (!program::read_input(path, kind, bytes, error)) {
+        return false;
+    }
+    if (exact && bytes.size() != exact) {
+        error = program::printable(path) + ": " + program::grouped(bytes.size()) +
+                " bytes; the block is " + program::grouped(exact);
+        return false;
+    }
+    return true;
 }
 
-bool write_png(const std::string& path, const Image& image)
+bool write_png(const std::string& path, const Image& image, std::string& error)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    return program::write_output(path, host::png_bytes(image.width, image.height, image.rgb),
+                                 error);
+}
+
+// A folder that is there, for the sheets.
+bool check_folder(const std::string& path, std::string& error)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        error = "no folder " + program::printable(path);
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+    if (!S_ISDIR(status.st_mode)) {
+        error = program::printable(path) + " is not a folder";
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        png_write_row(png, image.rgb.data() + size_t(y) * image.width * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
 }
 
 // 16 x 16 glyphs at 2x, one pixel of grid between them, light grey on black like a VGA screen.
@@ -95,7 +106,9 @@ Image credits_screen(const std::vector<uint8_t>& font, const std::vector<uint8_t
         } else if (c == '\t') {
             column = (column / 8 + 1) * 8;
         } else {
-            for (int y = 0; y < 16; ++y) {
+            // A message too long for the screen is cut at its edges.
+            const bool on_screen = row < 25 && column < 80;
+            for (int y = 0; y < 16 && on_screen; ++y) {
                 for (int x = 0; x < 8; ++x) {
                     if (font[size_t(c) * 16 + y] & (0x80 >> x)) {
                         image.set(column * 8 + x, row * 16 + y, ink);
@@ -143,40 +156,15 @@ Image glyph_sheet(const std::vector<uint8_t>& sheet, const Palette8& palette)
     return image;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The greetings pages, typed over each other as the writer does, the box and its frame shown
+// at 2x; false when the text runs past the picture.
+bool type_pages(const std::vector<uint8_t>& text, const std::vector<uint8_t>& sheet,
+                const DecodedPicture& picture, Image& pages)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: contact_sheet BLOCKS_DIR OUTPUT_DIR\n");
-        return 2;
-    }
-    const std::string blocks = argv[1], out = std::string(argv[2]) + "/";
-    DecodedPicture picture;
-    const std::vector<uint8_t> sheet = read(blocks + "/glyph_sheet.bin");
-    const std::vector<uint8_t> text = read(blocks + "/greetings_text.bin");
-    if (!decode_picture(read(blocks + "/picture_stream.bin"), picture) ||
-        picture.pixels.size() != size_t(PICTURE_PIXELS) || sheet.size() != size_t(SHEET_BYTES)) {
-        std::fprintf(stderr, "contact_sheet: the picture or the sheet in %s is broken\n", argv[1]);
-        return 1;
-    }
-    bool ok = true;
-    for (const char* name : {"text_font", "rom_font"}) {
-        const std::vector<uint8_t> font = read(blocks + "/" + name + ".bin");
-        ok = ok && font.size() == 4096 && write_png(out + name + ".png", font_sheet(font));
-    }
-    const std::vector<uint8_t> font = read(blocks + "/text_font.bin");
-    ok =
-        ok && font.size() == 4096 &&
-        write_png(out + "credits.png", credits_screen(font, read(blocks + "/credits_message.bin")));
-    ok = ok && write_png(out + "picture.png", indexed(picture.pixels, PICTURE_WIDTH, PICTURE_HEIGHT,
-                                                      picture.palette, 1));
-    ok = ok && write_png(out + "glyph_sheet.png", glyph_sheet(sheet, picture.palette));
-    // The pages: typed over each other as the writer does, the box and its frame shown at 2x.
     constexpr int CROP_X = 396, CROP_Y = 178, CROP_W = 244, CROP_H = 90;
-    Image pages(CROP_W * 2, CROP_H * 2 * 8, 0);
     Pixels screen = picture.pixels;
-    int page = 0, pen = BOX_TOP * PICTURE_WIDTH + BOX_LEFT;
+    int page = 0;
+    size_t pen = size_t(BOX_TOP) * PICTURE_WIDTH + BOX_LEFT;
     for (uint8_t code : text) {
         if (code == 1) {
             pen += 18 * PICTURE_WIDTH - 220;
@@ -189,21 +177,72 @@ int main(int argc, char** argv)
                 }
             }
             ++page;
-            pen = BOX_TOP * PICTURE_WIDTH + BOX_LEFT;
+            pen = size_t(BOX_TOP) * PICTURE_WIDTH + BOX_LEFT;
         } else if (code >= 0x20 && code <= 0x7F) {
+            if (pen + 17 * PICTURE_WIDTH + 10 > screen.size()) {
+                return false;
+            }
             for (int row = 0; row < 18; ++row) {
                 for (int col = 0; col < 10; ++col) {
-                    screen[size_t(pen + row * PICTURE_WIDTH + col)] =
+                    screen[pen + size_t(row) * PICTURE_WIDTH + col] =
                         sheet[size_t(cell_offset(code) + row * SHEET_WIDTH + col)];
                 }
             }
             pen += 10;
         }
     }
-    ok = ok && write_png(out + "greetings.png", pages);
-    if (!ok) {
-        std::fprintf(stderr, "contact_sheet: cannot make the sheets in %s\n", argv[2]);
-        return 1;
+    return true;
+}
+
+int make_sheets(const std::string& blocks, const std::string& out_dir)
+{
+    std::string error;
+    if (!check_folder(blocks, error) || !check_folder(out_dir, error)) {
+        return program::fail(error);
     }
-    return 0;
+    std::vector<uint8_t> stream, sheet, text, text_font, rom_font, message;
+    DecodedPicture picture;
+    if (!read_block(blocks, "picture_stream.bin", 0, PICTURE_STREAM_LIMIT, stream, error) ||
+        !read_block(blocks, "glyph_sheet.bin", SHEET_BYTES, 0, sheet, error) ||
+        !read_block(blocks, "greetings_text.bin", 0, 64 << 10, text, error) ||
+        !read_block(blocks, "text_font.bin", FONT_BYTES, 0, text_font, error) ||
+        !read_block(blocks, "rom_font.bin", FONT_BYTES, 0, rom_font, error) ||
+        !read_block(blocks, "credits_message.bin", 0, 4 << 10, message, error)) {
+        return program::fail(error);
+    }
+    if (!decode_picture(stream, picture) || picture.pixels.size() != size_t(PICTURE_PIXELS)) {
+        return program::fail(program::printable(blocks) +
+                             "/picture_stream.bin: not a picture stream (the codes are broken)");
+    }
+    Image pages(244 * 2, 90 * 2 * 8, 0);
+    if (!type_pages(text, sheet, picture, pages)) {
+        return program::fail(program::printable(blocks) +
+                             "/greetings_text.bin: a line runs past the picture");
+    }
+    const std::string out = out_dir + "/";
+    const bool ok =
+        write_png(out + "text_font.png", font_sheet(text_font), error) &&
+        write_png(out + "rom_font.png", font_sheet(rom_font), error) &&
+        write_png(out + "credits.png", credits_screen(text_font, message), error) &&
+        write_png(out + "picture.png",
+                  indexed(picture.pixels, PICTURE_WIDTH, PICTURE_HEIGHT, picture.palette, 1),
+                  error) &&
+        write_png(out + "glyph_sheet.png", glyph_sheet(sheet, picture.palette), error) &&
+        write_png(out + "greetings.png", pages, error);
+    return ok ? 0 : program::fail(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{
+        "PNGs of the visual blocks as a viewer sees them: both fonts at twice their size, the "
+        "credits screen, the picture, the glyph sheet on its palette with the rows outside its "
+        "cells marked, and each greetings page typed into the picture's box.",
+        "contact_sheet"};
+    std::string blocks, out_dir;
+    app.add_option("BLOCKS_DIR", blocks, "the folder of the blocks")->required();
+    app.add_option("OUTPUT_DIR", out_dir, "the folder the PNGs go to")->required();
+    return program::run(app, argc, argv, [&] { return make_sheets(blocks, out_dir); });
 }

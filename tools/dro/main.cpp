@@ -10,36 +10,29 @@
 //                                      both hold
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "platform/host/chip_log.h"
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/input_file.h"
+#include "platform/host/program/message_text.h"
 #include "tools/dro/dro.h"
 
 namespace {
 
-bool load(const std::string& path, std::string& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "dro: cannot read %s\n", path.c_str());
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(file), {});
-    return true;
-}
+// DOSBox writes two bytes a chip write: an hour of this tune is some 2 MB.
+constexpr program::InputKind DRO_FILE = {"a DRO capture", 64 << 20};
 
 bool load_dro(const std::string& path, dro::Capture& capture)
 {
-    std::string bytes, error;
-    if (!load(path, bytes)) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!program::read_input(path, DRO_FILE, bytes, error)) {
+        program::fail(error);
         return false;
     }
-    if (!dro::read_dro(std::vector<uint8_t>(bytes.begin(), bytes.end()), capture, error)) {
-        std::fprintf(stderr, "dro: %s: %s\n", path.c_str(), error.c_str());
+    if (!dro::read_dro(bytes, capture, error)) {
+        program::fail(program::printable(path) + ": " + error);
         return false;
     }
     return true;
@@ -47,14 +40,10 @@ bool load_dro(const std::string& path, dro::Capture& capture)
 
 bool load_chip_log(const std::string& path, dro::Capture& capture)
 {
-    std::string text, error;
     std::vector<Opl2Write> log;
-    if (!load(path, text)) {
-        return false;
-    }
-    std::istringstream lines(text);
-    if (!host::read_chip_log(lines, log, error)) {
-        std::fprintf(stderr, "dro: %s: %s\n", path.c_str(), error.c_str());
+    std::string error;
+    if (!host::read_chip_log_file(path, log, error)) {
+        program::fail(error);
         return false;
     }
     capture = dro::capture_chip_log(log);
@@ -73,60 +62,59 @@ void print(const dro::Capture& capture)
     }
 }
 
-int usage()
-{
-    std::fprintf(stderr,
-                 "usage: dro FILE.dro\n"
-                 "       dro --chip-log LOG\n"
-                 "       dro --compare FILE.dro LOG [--tolerance-ms N] [--prefix]\n");
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    dro::Capture capture;
-    if (args.size() == 1 && args[0][0] != '-') {
-        if (!load_dro(args[0], capture)) {
-            return 1;
-        }
-        print(capture);
-        return 0;
-    }
-    if (args.size() == 2 && args[0] == "--chip-log") {
-        if (!load_chip_log(args[1], capture)) {
-            return 1;
-        }
-        print(capture);
-        return 0;
-    }
-    if (args.size() >= 3 && args[0] == "--compare") {
-        uint32_t tolerance_ms = 1;
-        bool prefix = false;
-        for (size_t i = 3; i < args.size(); ++i) {
-            if (args[i] == "--prefix") {
-                prefix = true;
-            } else if (args[i] == "--tolerance-ms" && i + 1 < args.size()) {
-                tolerance_ms = static_cast<uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
-            } else {
-                return usage();
+    CLI::App app{"DOSBox's raw OPL captures (DRO 2.0) next to our chip logs.", "dro"};
+    std::string dro_path, chip_log_path;
+    std::vector<std::string> compared;
+    uint32_t tolerance_ms = 1;
+    bool prefix = false;
+    CLI::Option* file = app.add_option("FILE.dro", dro_path,
+                                       "the capture: snapshot, then \"time_ms register value\"");
+    CLI::Option* chip_log = app.add_option(
+        "--chip-log", chip_log_path, "what DOSBox would have captured of our chip log, same form");
+    chip_log->type_name("LOG");
+    CLI::Option* compare =
+        app.add_option("--compare", compared,
+                       "the first difference of a capture and a chip log; exit 1 if there is one")
+            ->expected(2)
+            ->type_name("FILE.dro LOG");
+    app.add_option("--tolerance-ms", tolerance_ms,
+                   "with --compare: times may differ by N ms (0 to 60000; default 1)")
+        ->type_name("N")
+        ->check(program::whole_in(0, 60000))
+        ->needs(compare);
+    app.add_flag("--prefix", prefix, "with --compare: only the writes both hold")->needs(compare);
+    file->excludes(chip_log)->excludes(compare);
+    chip_log->excludes(compare);
+    return program::run(app, argc, argv, [&] {
+        dro::Capture capture;
+        if (!dro_path.empty() || !chip_log_path.empty()) {
+            const bool loaded = dro_path.empty() ? load_chip_log(chip_log_path, capture)
+                                                 : load_dro(dro_path, capture);
+            if (!loaded) {
+                return program::EXIT_FAILED;
             }
+            print(capture);
+            return 0;
+        }
+        if (compared.empty()) {
+            return program::usage_error("give FILE.dro, --chip-log LOG or --compare FILE.dro LOG");
         }
         dro::Capture ours;
-        if (!load_dro(args[1], capture) || !load_chip_log(args[2], ours)) {
-            return 1;
+        if (!load_dro(compared[0], capture) || !load_chip_log(compared[1], ours)) {
+            return program::EXIT_FAILED;
         }
         const std::string difference = dro::compare(capture, ours, tolerance_ms, prefix);
         if (!difference.empty()) {
             std::printf("differ: %s\n", difference.c_str());
-            return 1;
+            return program::EXIT_FAILED;
         }
         std::printf("same: %zu snapshot registers, %zu of %zu and %zu writes\n",
                     capture.snapshot.size(), std::min(capture.writes.size(), ours.writes.size()),
                     capture.writes.size(), ours.writes.size());
         return 0;
-    }
-    return usage();
+    });
 }

@@ -1,10 +1,12 @@
 #include "tools/fontc/font_source.h"
 
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/host/program/input_file.h"
+#include "platform/host/program/message_text.h"
 
 namespace {
 
@@ -87,9 +89,9 @@ struct Parser {
             }
             build.defined[code] = true;
         } else if (!std::isalpha(uint8_t(word[0]))) {
-            fail(line, "bad glyph code '" + word + "'");
+            fail(line, "bad glyph code '" + program::printable(word) + "'");
         } else if (build.named.count(word)) {
-            fail(line, "block '" + word + "' drawn twice");
+            fail(line, "block '" + program::printable(word) + "' drawn twice");
         }
     }
 
@@ -100,7 +102,7 @@ struct Parser {
         words >> code;
         Compose c{where(at), parse_code(code), {}};
         if (c.code < 0) {
-            fail(at, "bad glyph code '" + code + "'");
+            fail(at, "bad glyph code '" + program::printable(code) + "'");
         }
         for (std::string part; words >> part;) {
             c.parts.push_back(part);
@@ -161,15 +163,16 @@ struct Parser {
     }
 };
 
-std::string read_file(const std::string& path)
+// A source holds 256 glyphs of 17 lines at most, with comments: far below a mebibyte.
+constexpr program::InputKind FONT_SOURCE = {"a font source", 1 << 20};
+
+std::string read_source(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path + ": cannot read");
+    std::string text, error;
+    if (!program::read_text(path, FONT_SOURCE, text, error)) {
+        throw std::runtime_error(error);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return text;
 }
 
 }  // namespace
@@ -193,7 +196,8 @@ Font build_font(const std::vector<FontSource>& sources, bool bold)
             } else {
                 const auto found = build.named.find(part);
                 if (found == build.named.end()) {
-                    throw std::runtime_error(c.where + ": no block named '" + part + "'");
+                    throw std::runtime_error(c.where + ": no block named '" +
+                                             program::printable(part) + "'");
                 }
                 glyph = found->second;
             }
@@ -218,7 +222,7 @@ Font build_font_from_files(const std::vector<std::string>& paths, bool bold)
 {
     std::vector<FontSource> sources;
     for (const std::string& path : paths) {
-        sources.push_back({path, read_file(path)});
+        sources.push_back({path, read_source(path)});
     }
     return build_font(sources, bold);
 }

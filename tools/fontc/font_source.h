@@ -25,7 +25,8 @@ struct FontSource {
 // Throws std::runtime_error naming the source and line of a fault.
 Font build_font(const std::vector<FontSource>& sources, bool bold = false);
 
-// Reads the named files and builds the font from them.
+// Reads the named files (text, a mebibyte at most each) and builds the font from them; a file
+// that cannot be read or is not text throws as a fault does, naming the file.
 Font build_font_from_files(const std::vector<std::string>& paths, bool bold = false);
 
 // The code page 437 line and block graphics, 0xB0 to 0xDF, worked out from which arms of a

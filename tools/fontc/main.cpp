@@ -1,32 +1,23 @@
 // fontc [--bold] OUTPUT SOURCE...: builds an 8x16 font table from its text-art sources.
-#include <cstdio>
-#include <exception>
-#include <fstream>
-#include <string>
-
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/output_file.h"
 #include "tools/fontc/font_source.h"
 
 int main(int argc, char** argv)
 {
-    const bool bold = argc > 1 && std::string(argv[1]) == "--bold";
-    argv += bold;
-    argc -= bold;
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: fontc [--bold] OUTPUT.bin SOURCE.txt...\n");
-        return 2;
-    }
-    try {
-        const Font font =
-            build_font_from_files(std::vector<std::string>(argv + 2, argv + argc), bold);
-        std::ofstream out(argv[1], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(font.data()), font.size());
-        if (!out) {
-            std::fprintf(stderr, "fontc: cannot write %s\n", argv[1]);
-            return 1;
+    CLI::App app{"Builds an 8x16 font table (4,096 bytes) from its text-art sources.", "fontc"};
+    bool bold = false;
+    std::string output;
+    std::vector<std::string> sources;
+    app.add_flag("--bold", bold, "widen every drawn glyph by a pixel, as a ROM face is");
+    app.add_option("OUTPUT", output, "the font table to write")->required();
+    app.add_option("SOURCE", sources, "the sources, in order")->required();
+    return program::run(app, argc, argv, [&] {
+        const Font font = build_font_from_files(sources, bold);
+        std::string error;
+        if (!program::write_output(output, font.data(), font.size(), error)) {
+            return program::fail(error);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "fontc: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

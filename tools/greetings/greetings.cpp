@@ -3,6 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/host/program/message_text.h"
+
 bool greetings_glyph_allowed(uint8_t code)
 {
     if (code < 0x20 || code >= 0x7F) {
@@ -32,7 +34,7 @@ std::vector<uint8_t> build_greetings(const std::string& source_name, const std::
         }
         for (size_t i = 1; i <= GREETINGS_LINE_GLYPHS; ++i) {
             if (!greetings_glyph_allowed(uint8_t(line[i]))) {
-                fail(std::string("the sheet has no glyph for '") + line[i] + "'");
+                fail("the sheet has no glyph for '" + program::printable(line.substr(i, 1)) + "'");
             }
         }
         lines.push_back(line.substr(1, GREETINGS_LINE_GLYPHS));

@@ -1,33 +1,32 @@
 // greetings OUTPUT SOURCE: builds the greetings text block from its plain lines.
-#include <cstdio>
-#include <exception>
-#include <fstream>
-#include <sstream>
-
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/input_file.h"
+#include "platform/host/program/output_file.h"
 #include "tools/greetings/greetings.h"
+
+namespace {
+
+// 16 lines of 24 characters between comments: a few KiB; 64 KiB is generous.
+constexpr program::InputKind GREETINGS_SOURCE = {"a greetings source", 64 << 10};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: greetings OUTPUT.bin SOURCE.txt\n");
-        return 2;
-    }
-    try {
-        std::ifstream in(argv[2], std::ios::binary);
-        if (!in) {
-            throw std::runtime_error(std::string(argv[2]) + ": cannot read");
+    CLI::App app{"Builds the greetings text block from its plain lines.", "greetings"};
+    std::string output, source;
+    app.add_option("OUTPUT", output, "the block to write")->required();
+    app.add_option("SOURCE", source, "8 pages of 2 lines, each '|' + 22 characters + '|'")
+        ->required();
+    return program::run(app, argc, argv, [&] {
+        std::string text, error;
+        if (!program::read_text(source, GREETINGS_SOURCE, text, error)) {
+            return program::fail(error);
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        const std::vector<uint8_t> bytes = build_greetings(argv[2], text.str());
-        std::ofstream out(argv[1], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!out) {
-            throw std::runtime_error(std::string(argv[1]) + ": cannot write");
+        const std::vector<uint8_t> bytes = build_greetings(source, text);
+        if (!program::write_output(output, bytes, error)) {
+            return program::fail(error);
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "greetings: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

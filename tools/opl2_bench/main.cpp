@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "assets/assets.h"
@@ -17,6 +16,8 @@
 #include "platform/host/audio/wav_writer.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/output_file.h"
 #include "platform/pc_hardware.h"
 
 namespace {
@@ -128,14 +129,25 @@ std::vector<int16_t> measure(const char* name, const std::vector<Opl2Write>& log
 
 int main(int argc, char** argv)
 {
-    measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS));
-    const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS));
-    if (argc == 3 && std::strcmp(argv[1], "--wav") == 0) {
-        if (!write_chip_wav(argv[2], tune, OPL2_SAMPLE_RATE_HZ)) {
-            std::fprintf(stderr, "opl2_bench: cannot write %s\n", argv[2]);
-            return 1;
+    CLI::App app{
+        "Speed of the OPL2 core, printed as figures, on a synthetic chip log of nine "
+        "channels and on the tune's own.",
+        "opl2_bench"};
+    std::string wav_path;
+    app.add_option("--wav", wav_path, "also write the tune's 97 s as heard")->type_name("FILE");
+    return program::run(app, argc, argv, [&] {
+        std::string error;
+        if (!wav_path.empty() && !program::check_output(wav_path, error)) {
+            return program::fail(error);
         }
-        std::printf("opl2: the tune written to %s\n", argv[2]);
-    }
-    return 0;
+        measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS));
+        const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS));
+        if (!wav_path.empty()) {
+            if (!write_chip_wav(wav_path, tune, OPL2_SAMPLE_RATE_HZ, error)) {
+                return program::fail(error);
+            }
+            std::printf("opl2: the tune written to %s\n", wav_path.c_str());
+        }
+        return 0;
+    });
 }

@@ -13,25 +13,29 @@
 // compares every log of ROOT/index.tsv (ROOT/logs/NAME.log against ROOT/model/) as a table.
 //
 // Exit code 0 when every sample of both streams is equal, 1 when some differ, 2 for a bad
-// command line or input.
+// command line or an input that cannot be read.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/host/chip_log.h"
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/host/program/command_line.h"
+#include "platform/host/program/input_file.h"
+#include "platform/host/program/message_text.h"
 #include "platform/host/xz_file.h"
 #include "platform/pc_hardware.h"
 
 namespace {
+
+// As cmp and diff have it: 1 for a difference, 2 when there is nothing to compare.
+constexpr int EXIT_TROUBLE = 2;
 
 struct QuirkName {
     const char* name;
@@ -46,41 +50,9 @@ constexpr QuirkName QUIRKS[] = {
     {"dac-truncation", OPL2_QUIRK_DAC_TRUNCATION},
 };
 
-int usage(const char* problem = nullptr)
-{
-    if (problem) {
-        std::fprintf(stderr, "opl2_compare: %s\n", problem);
-    }
-    std::fprintf(stderr,
-                 "usage: opl2_compare [--without QUIRK]... [--writes N] LOG REFERENCE\n"
-                 "       opl2_compare [--without QUIRK]... [--writes N] LOG ACC DAC\n"
-                 "       opl2_compare [--without QUIRK]... --index ROOT\n"
-                 "Try opl2_compare --help.\n");
-    return 2;
-}
-
-void help()
-{
-    std::printf(
-        "opl2_compare: renders a chip log on our OPL2 core and compares it, sample for sample,\n"
-        "with reference output: the accumulator sum (int32 a sample) and the DAC value (int16).\n"
-        "\n"
-        "  opl2_compare LOG REFERENCE   REFERENCE: a folder with NAME.acc.xz and NAME.dac.xz\n"
-        "                               (NAME: LOG's file name without .log), there or in its\n"
-        "                               model/ folder\n"
-        "  opl2_compare LOG ACC DAC     the two reference streams named (xz or raw)\n"
-        "  opl2_compare --index ROOT    every log of ROOT/index.tsv, as a table\n"
-        "\n"
-        "  --without QUIRK   render with one of the core's chip behaviours off (repeatable):\n");
-    for (const QuirkName& q : QUIRKS) {
-        std::printf("                      %s\n", q.name);
-    }
-    std::printf(
-        "  --writes N        how many writes to show before the first divergence (default 6)\n"
-        "  --help            this text\n"
-        "\n"
-        "Exit code 0 when both streams are equal throughout, 1 when not, 2 for bad input.\n");
-}
+// The reference streams of a log: 4 bytes a sample, the show's 100 s some 20 MB.
+constexpr program::InputKind REFERENCE_STREAM = {"a reference stream", 256 << 20};
+constexpr program::InputKind INDEX_FILE = {"an index", 1 << 20};
 
 bool is_directory(const std::string& path)
 {
@@ -125,12 +97,12 @@ bool find_reference(const std::string& folder, const std::string& name, std::str
 bool read_log(const std::string& path, std::vector<Opl2Write>& log, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    if (!host::read_maybe_xz(path, bytes, error)) {
+    if (!host::read_maybe_xz(path, host::CHIP_LOG_FILE, bytes, error)) {
         return false;
     }
     std::istringstream text(std::string(bytes.begin(), bytes.end()));
     if (!host::read_chip_log(text, log, error)) {
-        error = path + ": " + error;
+        error = program::printable(path) + ": " + error;
         return false;
     }
     return true;
@@ -140,7 +112,7 @@ template <typename T>
 bool read_stream(const std::string& path, std::vector<T>& values, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    if (!host::read_maybe_xz(path, bytes, error)) {
+    if (!host::read_maybe_xz(path, REFERENCE_STREAM, bytes, error)) {
         return false;
     }
     if (bytes.size() % sizeof(T) != 0) {
@@ -245,8 +217,8 @@ int compare_one(const std::string& log_path, const std::string& acc_path,
     Comparison c;
     std::string error;
     if (!run(log_path, acc_path, dac_path, quirks, log, acc, dac, c, error)) {
-        std::fprintf(stderr, "opl2_compare: %s\n", error.c_str());
-        return 2;
+        program::fail(error);
+        return EXIT_TROUBLE;
     }
     std::printf("%s: %zu writes, %zu samples (%.3f s)\n", log_path.c_str(), log.size(), c.samples,
                 seconds_of(c.samples));
@@ -280,11 +252,12 @@ int compare_one(const std::string& log_path, const std::string& acc_path,
 
 int compare_index(const std::string& root, uint32_t quirks)
 {
-    std::ifstream index(root + "/index.tsv");
-    if (!index) {
-        std::fprintf(stderr, "opl2_compare: %s/index.tsv: cannot read\n", root.c_str());
-        return 2;
+    std::string text, error;
+    if (!program::read_text(root + "/index.tsv", INDEX_FILE, text, error)) {
+        program::fail(error);
+        return EXIT_TROUBLE;
     }
+    std::istringstream index(text);
     std::string line;
     std::getline(index, line);  // the header
     std::printf("%-20s %9s %9s %9s %14s\n", "log", "samples", "acc %", "dac %", "first differs");
@@ -298,11 +271,10 @@ int compare_index(const std::string& root, uint32_t quirks)
         std::vector<int32_t> acc;
         std::vector<int16_t> dac;
         Comparison c;
-        std::string error;
         if (!run(root + "/logs/" + name + ".log", root + "/model/" + name + ".acc.xz",
                  root + "/model/" + name + ".dac.xz", quirks, log, acc, dac, c, error)) {
-            std::fprintf(stderr, "opl2_compare: %s\n", error.c_str());
-            return 2;
+            program::fail(error);
+            return EXIT_TROUBLE;
         }
         const size_t first = std::min(c.sum.first, c.dac.first);
         all_equal = all_equal && first == SIZE_MAX;
@@ -315,65 +287,85 @@ int compare_index(const std::string& root, uint32_t quirks)
     return all_equal ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Each --without names a quirk of QUIRKS.
+CLI::Validator quirk_name()
 {
-    uint32_t quirks = OPL2_QUIRKS_CHIP;
-    int writes_shown = 6;
-    std::string index_root;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            help();
-            return 0;
-        }
-        if (arg == "--without" || arg == "--writes" || arg == "--index") {
-            if (i + 1 == argc) {
-                return usage((arg + " needs a value").c_str());
-            }
-            const std::string value = argv[++i];
-            if (arg == "--index") {
-                index_root = value;
-            } else if (arg == "--writes") {
-                char* end;
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (*end != '\0' || n < 0 || n > 1000) {
-                    return usage("--writes takes a whole number from 0 to 1000");
-                }
-                writes_shown = static_cast<int>(n);
-            } else {
-                const auto q = std::find_if(std::begin(QUIRKS), std::end(QUIRKS),
-                                            [&](const QuirkName& n) { return value == n.name; });
-                if (q == std::end(QUIRKS)) {
-                    return usage(("no quirk named " + value).c_str());
-                }
-                quirks &= ~q->quirk;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage(("unknown option " + arg).c_str());
-        } else {
-            paths.push_back(arg);
-        }
-    }
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const bool known = std::any_of(std::begin(QUIRKS), std::end(QUIRKS),
+                                           [&](const QuirkName& q) { return value == q.name; });
+            return known ? "" : "no quirk named '" + program::printable(value) + "'";
+        },
+        "");
+}
+
+int compare(const std::vector<std::string>& paths, const std::string& index_root, uint32_t quirks,
+            int writes_shown)
+{
     if (!index_root.empty()) {
-        return paths.empty() ? compare_index(index_root, quirks) : usage("--index takes no LOG");
+        return paths.empty() ? compare_index(index_root, quirks)
+                             : program::usage_error("--index takes no LOG");
     }
     if (paths.size() == 3) {
         return compare_one(paths[0], paths[1], paths[2], quirks, writes_shown);
     }
     if (paths.size() != 2) {
-        return usage();
+        return program::usage_error("give LOG REFERENCE, LOG ACC DAC or --index ROOT");
     }
     std::string acc, dac;
     if (!is_directory(paths[1])) {
-        return usage((paths[1] + " is not a folder; name ACC and DAC files instead").c_str());
+        return program::usage_error(program::printable(paths[1]) +
+                                    " is not a folder; name ACC and DAC files instead");
     }
     if (!find_reference(paths[1], log_name(paths[0]), acc, dac)) {
-        std::fprintf(stderr, "opl2_compare: no %s.acc.xz and %s.dac.xz in %s or its model/\n",
-                     log_name(paths[0]).c_str(), log_name(paths[0]).c_str(), paths[1].c_str());
-        return 2;
+        program::fail("no " + log_name(paths[0]) + ".acc.xz and " + log_name(paths[0]) +
+                      ".dac.xz in " + program::printable(paths[1]) + " or its model/");
+        return EXIT_TROUBLE;
     }
     return compare_one(paths[0], acc, dac, quirks, writes_shown);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{
+        "Renders a chip log on our OPL2 core and compares it, sample for sample, with "
+        "reference output: the accumulator sum (int32 a sample) and the DAC value "
+        "(int16).",
+        "opl2_compare"};
+    std::vector<std::string> paths, without;
+    std::string index_root;
+    int writes_shown = 6;
+    std::string quirk_names;
+    for (const QuirkName& q : QUIRKS) {
+        quirk_names += std::string(quirk_names.empty() ? "" : ", ") + q.name;
+    }
+    app.add_option("LOG REFERENCE | LOG ACC DAC", paths,
+                   "the chip log (text, or .xz), and the folder that holds NAME.acc.xz and "
+                   "NAME.dac.xz (NAME: the log's file name without .log), there or in its "
+                   "model/ folder; or the two streams named (xz or raw)")
+        ->expected(0, 3);
+    app.add_option("--index", index_root, "every log of ROOT/index.tsv, as a table")
+        ->type_name("ROOT");
+    app.add_option("--without", without,
+                   "render with one of the core's chip behaviours off (repeatable): " + quirk_names)
+        ->type_name("QUIRK")
+        ->check(quirk_name());
+    app.add_option("--writes", writes_shown,
+                   "how many writes to show before the first divergence (0 to 1000; default 6)")
+        ->type_name("N")
+        ->check(program::whole_in(0, 1000));
+    app.footer(
+        "Exit code 0 when both streams are equal throughout, 1 when not, 2 for a bad "
+        "command line or input.");
+    return program::run(app, argc, argv, [&] {
+        uint32_t quirks = OPL2_QUIRKS_CHIP;
+        for (const std::string& name : without) {
+            quirks &= ~std::find_if(std::begin(QUIRKS), std::end(QUIRKS), [&](const QuirkName& q) {
+                           return name == q.name;
+                       })->quirk;
+        }
+        return compare(paths, index_root, quirks, writes_shown);
+    });
 }

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/host/program/message_text.h"
+
 namespace radc {
 namespace {
 
@@ -11,9 +13,11 @@ struct Reader {
     const std::string& name;
     int line = 0;
 
+    // "name:line: why", or "name: why" for the score as a whole (no line read yet, or
+    // none to blame).
     [[noreturn]] void fail(const std::string& why) const
     {
-        throw ScoreError(name + ":" + std::to_string(line) + ": " + why);
+        throw ScoreError(name + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why);
     }
 };
 
@@ -44,6 +48,11 @@ std::vector<std::string> words(const std::string& text)
     return out;
 }
 
+std::string two_digits(int line)
+{
+    return (line < 10 ? "0" : "") + std::to_string(line);
+}
+
 bool all_digits(const std::string& s)
 {
     if (s.empty()) {
@@ -60,7 +69,7 @@ bool all_digits(const std::string& s)
 int number(const Reader& r, const std::string& word, int low, int high, const std::string& what)
 {
     if (!all_digits(word) || word.size() > 3) {
-        r.fail(what + " '" + word + "' is not a number");
+        r.fail(what + " '" + program::printable(word) + "' is not a number");
     }
     int value = std::stoi(word);
     if (value < low || value > high) {
@@ -102,7 +111,8 @@ Cell parse_cell(const Reader& r, const std::string& text, int channel)
     const std::string where = "channel " + std::to_string(channel) + ": ";
     std::vector<std::string> w = words(text);
     if (w.size() != 3) {
-        r.fail(where + "a cell is note, instrument and effect, got '" + text + "'");
+        r.fail(where + "a cell is note, instrument and effect, got '" + program::printable(text) +
+               "'");
     }
     Cell cell;
     const std::string& note = w[0];
@@ -111,14 +121,14 @@ Cell parse_cell(const Reader& r, const std::string& text, int channel)
     } else if (note != "...") {
         int n = note.size() == 3 ? note_number(note.substr(0, 2)) : 0;
         if (n == 0 || note[2] < '0' || note[2] > '7') {
-            r.fail(where + "'" + note + "' is not a note");
+            r.fail(where + "'" + program::printable(note) + "' is not a note");
         }
         cell.note = static_cast<uint8_t>(n);
         cell.octave = static_cast<uint8_t>(note[2] - '0');
     }
     if (w[1] != "..") {
         if (w[1].size() != 2) {
-            r.fail(where + "instrument '" + w[1] + "' is not two digits");
+            r.fail(where + "instrument '" + program::printable(w[1]) + "' is not two digits");
         }
         cell.instrument = static_cast<uint8_t>(number(r, w[1], 1, 31, where + "instrument"));
         if (cell.note == 0) {
@@ -129,7 +139,8 @@ Cell parse_cell(const Reader& r, const std::string& text, int channel)
     if (effect != "...") {
         int e = effect.size() == 3 ? hex_digit(effect[0]) : -1;
         if (e < 0 || !all_digits(effect.substr(1))) {
-            r.fail(where + "effect '" + effect + "' is not a hex digit and two decimal digits");
+            r.fail(where + "effect '" + program::printable(effect) +
+                   "' is not a hex digit and two decimal digits");
         }
         if (e == 0) {
             r.fail(where + "effect 0 has no parameter; write ...");
@@ -149,8 +160,11 @@ void parse_row(const Reader& r, const std::string& text, Pattern& pattern, int& 
         r.fail("a pattern line starts with its number 00-63");
     }
     int line = number(r, number_word, 0, LINES - 1, "line");
-    if (line <= last_line) {
-        r.fail("line " + number_word + " comes after line " + std::to_string(last_line));
+    if (line == last_line) {
+        r.fail("line " + number_word + " is written twice");
+    }
+    if (line < last_line) {
+        r.fail("line " + number_word + " comes after line " + two_digits(last_line));
     }
     last_line = line;
     std::vector<std::string> cells;
@@ -219,6 +233,9 @@ Song parse_score(const std::string& text, const std::string& name)
     int order_line = 0;
     for (std::string raw; std::getline(in, raw);) {
         ++r.line;
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.pop_back();  // a score saved with CR LF line ends
+        }
         std::string body = strip_comment(raw);
         std::vector<std::string> w = words(body);
         if (w.empty()) {
@@ -277,7 +294,7 @@ Song parse_score(const std::string& text, const std::string& name)
             for (int i = 0; i < INSTRUMENT_BYTES; ++i) {
                 const std::string& b = w[2 + i];
                 if (b.size() != 2 || hex_digit(b[0]) < 0 || hex_digit(b[1]) < 0) {
-                    r.fail("register byte '" + b + "' is not two hex digits");
+                    r.fail("register byte '" + program::printable(b) + "' is not two hex digits");
                 }
                 inst.registers[i] = static_cast<uint8_t>(hex_digit(b[0]) * 16 + hex_digit(b[1]));
             }
@@ -292,10 +309,11 @@ Song parse_score(const std::string& text, const std::string& name)
             }
             check_order(r, song.order);
         } else {
-            r.fail("'" + key + "' is not a score word");
+            r.fail("'" + program::printable(key) + "' is not a score word");
         }
     }
     if (!order_line) {
+        r.line = 0;
         r.fail("the score has no order list");
     }
     return song;

@@ -6,8 +6,11 @@
 #include "intro/host/show_run.h"
 #include "platform/host/machine.h"
 #include "platform/host/output_frames.h"
+#include "platform/host/program/command_line.h"
 
-int main()
+namespace {
+
+int measure()
 {
     using clock = std::chrono::steady_clock;
     constexpr int RUNS = 3;
@@ -41,4 +44,17 @@ int main()
         "%.0fx real time\n",
         show_seconds, (unsigned long long)frames, (unsigned long long)samples, RUNS, best_seconds,
         show_seconds / best_seconds);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{
+        "The whole show run headless with its sound made and every output frame of a "
+        "60 frames-a-second video converted to RGB (nothing encoded), best of 3 runs, "
+        "as a multiple of real time.",
+        "render_bench"};
+    return program::run(app, argc, argv, measure);
 }

@@ -2,9 +2,8 @@
 
 #include <soxr.h>
 
-#include <cstdio>
-
 #include "platform/host/opl2/opl2_stream.h"
+#include "platform/host/program/output_file.h"
 #include "platform/pc_hardware.h"
 
 namespace {
@@ -31,7 +30,7 @@ constexpr double CHIP_RATE_HZ = double(MASTER_CLOCK_HZ) / OPL2_SAMPLE_CLOCKS;
 
 }  // namespace
 
-bool write_wav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate_hz)
+std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& samples, uint32_t rate_hz)
 {
     constexpr uint32_t CHANNELS = 1;
     constexpr uint32_t BYTES_PER_SAMPLE = 2;
@@ -54,12 +53,13 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, uin
     for (int16_t s : samples) {
         put16(out, static_cast<uint16_t>(s));
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
+    return out;
+}
+
+bool write_wav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate_hz,
+               std::string& error)
+{
+    return program::write_output(path, wav_bytes(samples, rate_hz), error);
 }
 
 std::vector<int16_t> resample(const std::vector<int16_t>& samples, double from_hz, double to_hz)
@@ -76,14 +76,16 @@ std::vector<int16_t> resample(const std::vector<int16_t>& samples, double from_h
 }
 
 bool write_chip_wav(const std::string& path, const std::vector<int16_t>& chip_samples,
-                    uint32_t rate_hz)
+                    uint32_t rate_hz, std::string& error)
 {
     if (rate_hz == OPL2_SAMPLE_RATE_HZ) {
-        return write_wav(path, chip_samples, rate_hz);
+        return write_wav(path, chip_samples, rate_hz, error);
     }
     const std::vector<int16_t> converted = resample(chip_samples, CHIP_RATE_HZ, rate_hz);
     if (converted.empty() && !chip_samples.empty()) {
-        return false;  // the converter refused the rate
+        error = "cannot write " + path + ": the sound cannot be converted to " +
+                std::to_string(rate_hz) + " Hz";
+        return false;
     }
-    return write_wav(path, converted, rate_hz);
+    return write_wav(path, converted, rate_hz, error);
 }
