@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run video test check bench dos dosbox clean blocks contact-sheets fuzz web
+.PHONY: all setup build run video test check bench dos dosbox clean blocks contact-sheets fuzz fuzz-build web
 
 all: build
 
@@ -51,20 +51,30 @@ blocks contact-sheets: setup
 	cmake --preset release >/dev/null
 	cmake --build --preset release --target $(subst -,_,$@)
 
-# Each fuzzer for FUZZ_SECONDS over its corpus in build/fuzz/corpus; findings land in
-# build/fuzz/findings. Run counts and coverage are printed at the end of each.
+# Each fuzzer for FUZZ_SECONDS (or FUZZ_RUNS inputs) over its corpus in build/fuzz/corpus, on
+# FUZZ_JOBS cores; findings land in build/fuzz/findings. Run counts and coverage are printed
+# at the end of each. A campaign on every core: make fuzz FUZZERS=module_fuzz
+# FUZZ_JOBS=$(nproc) FUZZ_RUNS=10000000
 FUZZ_SECONDS ?= 60
-FUZZERS = module_fuzz picture_fuzz radinfo_fuzz dro_fuzz
-fuzz: setup
+FUZZ_JOBS ?= 1
+FUZZERS ?= module_fuzz picture_fuzz radinfo_fuzz dro_fuzz
+FUZZ_LIMIT = $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS),-max_total_time=$(FUZZ_SECONDS))
+FUZZ_FORK = $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS))
+fuzz: fuzz-build
+	for f in $(FUZZERS); do fuzz/run.sh build/fuzz $$f $(FUZZ_LIMIT) $(FUZZ_FORK) || exit 1; done
+
+fuzz-build: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
-	for f in $(FUZZERS); do fuzz/run.sh build/fuzz $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
 
-# Speed figures, printed; not tests.
-bench: build dos
-	build/bin/opl2_bench
+# Speed figures, printed; not tests. Each best of 3: a headless render with sound and every
+# frame in RGB, the module fuzzer on one core, and the whole show in real time in the window
+# beside DOSBox playing INTRO.EXE (about five minutes); then the OPL2 core and DOS decoding.
+bench: build dos fuzz-build
 	build/bin/render_bench
-	python3 tools/render_bench/realtime_cpu.py build/bin/intro
+	python3 fuzz/bench.py build/fuzz module_fuzz 100000
+	python3 tests/e2e/realtime_bench.py build/bin/intro build/dos
+	build/bin/opl2_bench
 	python3 tests/e2e/picture_bench.py build/dos
 	build/bin/intro --headless --timeline | tail -3
 

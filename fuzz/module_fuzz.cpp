@@ -1,17 +1,18 @@
-// Any bytes as a music module: start-up, then a minute of ticks on the host's chip, whose
-// log must see nothing but register writes the player means: none outside 0x01-0xF5.
-// The module is handed over in a buffer of exactly its size, so AddressSanitizer stops any
-// read past its end; a tick that never ends is caught by libFuzzer's -timeout. Between ticks
-// the order position and the tables must stay inside the module. (A pattern's line pointer
-// may point anywhere: the tick checks it where it reads.)
+// Any bytes as a music module: start-up, then a minute of ticks against the chip's two ports
+// alone (opl_ports.cpp), which stop the run at the first write the player cannot mean: a
+// port other than the chip's, or a register outside 0x01-0xF5. The module is handed over in
+// a buffer of exactly its size, so AddressSanitizer stops any read past its end; a tick that
+// never ends is caught by libFuzzer's -timeout. Between ticks the order position and the
+// tables must stay inside the module. (A pattern's line pointer may point anywhere: the tick
+// checks it where it reads.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/opl_ports.h"
 #include "music/line_sequencing.h"
 #include "music/player_state.h"
-#include "platform/host/machine.h"
 
 namespace {
 
@@ -42,15 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > RAD_MAX_BYTES) {
         return -1;
     }
-    static const bool machine_ready = [] {
-        host::reset_machine();
-        host::machine().trace_enabled = false;
-        host::machine().opl2.make_samples = false;
-        return true;
-    }();
-    (void)machine_ready;
-    host::Machine& m = host::machine();
-    m.opl2.log.clear();
+    opl_ports_reset();
     // A refused module leaves the player as the input before left it, still playing that.
     const RadBytes before = player_state.module;
     const uint32_t module_bytes = static_cast<uint32_t>(size);
@@ -61,9 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int tick = 0; tick < TICKS; ++tick) {
         player_tick();
         check_position(module_bytes);
-    }
-    for (const Opl2Write& w : m.opl2.log) {
-        REQUIRE(w.reg >= 0x01 && w.reg <= 0xF5);
     }
     return 0;
 }

@@ -3,9 +3,6 @@
 #include "music/player_state.h"
 
 PlayerState player_state;
-#if !defined(INTRO_PLATFORM_DOS)
-void (*player_guard_observer)(PlayerGuard, uint8_t, uint16_t) = nullptr;
-#endif
 
 bool player_init(const uint8_t* module, uint32_t module_bytes)
 {

@@ -12,12 +12,12 @@
 
 #include "apps/intro/full_screen.h"
 #include "apps/intro/window_keys.h"
+#include "platform/host/screen.h"
 
 namespace {
 
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;  // 4:3; the 400-line text screen is stretched to it
-constexpr int TEXT_HEIGHT = 400;
 constexpr int DEVICE_RATE_HZ = 48000;
 // 10 ms at 48 kHz: a whole number of milliseconds, which the disk and dummy drivers sleep.
 constexpr int DEVICE_BUFFER_FRAMES = 480;
@@ -32,9 +32,12 @@ constexpr int QUEUE_MOST_MS = 50;  // with the device's 10 ms, under 60 ms behin
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* text = nullptr;
-    SDL_Texture* graphics = nullptr;
+    host::Screen screen;         // the screen as last drawn
+    uint32_t colours[256] = {};  // its entries as the surface takes them (or as ARGB8888)
+    std::vector<uint32_t> line;  // one window line, for surfaces of other than 32 bits a pixel
+    bool redraw = true;          // the whole window: shown, resized, exposed
+    uint64_t retraces = 0;
+    uint64_t retraces_drawn = 0;
     SDL_AudioDeviceID device = 0;
     SDL_AudioStream* stream = nullptr;
     int device_rate_hz = DEVICE_RATE_HZ;
@@ -43,10 +46,6 @@ struct Window {
     std::vector<int16_t> adjusted;  // the chip's samples after the rate control
     uint32_t rate_phase = 0;
     std::vector<int16_t> converted;
-    host::Frame frame;  // drawn again at every retrace that changed the screen
-    uint8_t shown_dac[768] = {};
-    std::vector<uint8_t> shown_pixels;  // the 640x480 screen last shown, empty in text mode
-    bool redraw = true;
     int underruns = 0;
     int dropped_chunks = 0;
     uint32_t most_queued_bytes = 0;
@@ -65,9 +64,6 @@ void close(Window* w)
     }
     if (w->device) {
         SDL_CloseAudioDevice(w->device);
-    }
-    if (w->renderer) {
-        SDL_DestroyRenderer(w->renderer);  // and its textures
     }
     if (w->window) {
         SDL_DestroyWindow(w->window);
@@ -180,8 +176,11 @@ bool take_events(Window& w)
         if (e.type == SDL_QUIT) {
             open = false;
         }
-        if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET) {
-            w.redraw = true;  // resized, exposed, or the renderer lost its textures
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+            w.redraw = true;
         }
         if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
             continue;
@@ -233,31 +232,20 @@ std::unique_ptr<Window, void (*)(Window*)> open_window()
     if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
         return {nullptr, close};
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window surface as X11's shared-memory image, not through a GL context: on X11 SDL
+    // would otherwise open one (with Mesa's software GL and its threads where there is no GPU)
+    // and redraw and present the whole window at every update.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w->window =
         SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
                          SCREEN_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->window) {
         return {nullptr, close};
     }
-    w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-    if (!w->renderer) {
-        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!w->renderer) {
+    if (!SDL_GetWindowSurface(w->window)) {
         return {nullptr, close};
     }
     SDL_SetWindowMinimumSize(w->window, SCREEN_WIDTH, SCREEN_HEIGHT);
-    // Whole-number scales of the 4:3 screen, black bars around.
-    SDL_RenderSetLogicalSize(w->renderer, SCREEN_WIDTH, SCREEN_HEIGHT);
-    SDL_RenderSetIntegerScale(w->renderer, SDL_TRUE);
-    w->text = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                SCREEN_WIDTH, TEXT_HEIGHT);
-    w->graphics = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                    SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!w->text || !w->graphics) {
-        return {nullptr, close};
-    }
     open_sound(*w);
     return w;
 }
@@ -269,25 +257,77 @@ void window_play(Window& w, const int16_t* samples, size_t count)
 
 namespace {
 
-// The 640x480 screen is the DAC and the first 300 KiB of video memory: when neither changed
-// since the last frame shown, the window already shows it. The picture stands still between
-// glyphs, most of the show.
-bool graphics_unchanged(Window& w, const host::Machine& m)
+// The screen on the window surface: scaled by the largest whole number that fits, with black
+// bars around; the 400-line text screen first stretched to 480 lines as a VGA monitor does
+// (output line y shows screen line y * 400 / 480). Only the lines of the last update are drawn
+// and sent, all of them when the colours changed or the window must be drawn again.
+void draw(Window& w)
 {
-    constexpr size_t PIXELS = size_t(SCREEN_WIDTH) * SCREEN_HEIGHT;
-    const bool unchanged =
-        !w.redraw && m.vga.mode == host::VideoMode::Vesa640x480x256 &&
-        w.shown_pixels.size() == PIXELS &&
-        std::memcmp(w.shown_dac, m.vga.dac, sizeof w.shown_dac) == 0 &&
-        std::memcmp(w.shown_pixels.data(), m.vga.video_memory.data(), PIXELS) == 0;
-    if (!unchanged && m.vga.mode == host::VideoMode::Vesa640x480x256) {
-        std::memcpy(w.shown_dac, m.vga.dac, sizeof w.shown_dac);
-        w.shown_pixels.assign(m.vga.video_memory.begin(), m.vga.video_memory.begin() + PIXELS);
-    } else if (m.vga.mode != host::VideoMode::Vesa640x480x256) {
-        w.shown_pixels.clear();
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface) {
+        return;
+    }
+    const host::Screen& s = w.screen;
+    const int scale = std::max(1, std::min(surface->w / SCREEN_WIDTH, surface->h / SCREEN_HEIGHT));
+    const int left = (surface->w - SCREEN_WIDTH * scale) / 2;
+    const int top = (surface->h - SCREEN_HEIGHT * scale) / 2;
+    // Output lines [first, end) show the screen lines [changed_top, changed_bottom).
+    int first = 0;
+    int end = SCREEN_HEIGHT;
+    if (!w.redraw && !s.recoloured) {
+        first = (s.changed_top * SCREEN_HEIGHT + s.height - 1) / s.height;
+        end = (s.changed_bottom * SCREEN_HEIGHT + s.height - 1) / s.height;
+    }
+    // Surfaces of 32 bits a pixel take the colours as they are; others through a line in
+    // ARGB8888 that SDL converts.
+    const bool direct = surface->format->BytesPerPixel == 4;
+    if (w.redraw || s.recoloured) {
+        for (int entry = 0; entry < 256; ++entry) {
+            const host::Rgb c = host::screen_colour(s, static_cast<uint8_t>(entry));
+            w.colours[entry] = direct ? SDL_MapRGB(surface->format, c.r, c.g, c.b)
+                                      : 0xFF000000u | c.r << 16 | c.g << 8 | c.b;
+        }
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    if (w.redraw) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    w.line.resize(size_t(SCREEN_WIDTH) * scale);
+    for (int y = first; y < end; ++y) {
+        const uint8_t* entries = s.entries.data() + size_t(y * s.height / SCREEN_HEIGHT) * s.width;
+        uint8_t* row = static_cast<uint8_t*>(surface->pixels) +
+                       size_t(top + y * scale) * surface->pitch +
+                       size_t(left) * surface->format->BytesPerPixel;
+        uint32_t* out = direct ? reinterpret_cast<uint32_t*>(row) : w.line.data();
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            for (int k = 0; k < scale; ++k) {
+                *out++ = w.colours[entries[x]];
+            }
+        }
+        if (!direct) {
+            SDL_ConvertPixels(SCREEN_WIDTH * scale, 1, SDL_PIXELFORMAT_ARGB8888, w.line.data(),
+                              SCREEN_WIDTH * scale * 4, surface->format->format, row,
+                              surface->pitch);
+        }
+        for (int k = 1; k < scale; ++k) {
+            std::memcpy(row + size_t(k) * surface->pitch, row,
+                        size_t(SCREEN_WIDTH) * scale * surface->format->BytesPerPixel);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    if (w.redraw) {
+        SDL_UpdateWindowSurface(w.window);
+    } else {
+        const SDL_Rect changed = {left, top + first * scale, SCREEN_WIDTH * scale,
+                                  (end - first) * scale};
+        SDL_UpdateWindowSurfaceRects(w.window, &changed, 1);
     }
     w.redraw = false;
-    return unchanged;
+    ++w.retraces_drawn;
 }
 
 }  // namespace
@@ -295,14 +335,9 @@ bool graphics_unchanged(Window& w, const host::Machine& m)
 bool window_refresh(Window& w, host::Machine& m)
 {
     note_timing(w, m);
-    if (!graphics_unchanged(w, m)) {
-        host::Frame& frame = w.frame;
-        host::render_frame(m, frame);
-        SDL_Texture* texture = frame.height == TEXT_HEIGHT ? w.text : w.graphics;
-        SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), frame.width * 3);
-        SDL_RenderClear(w.renderer);
-        SDL_RenderCopy(w.renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(w.renderer);
+    ++w.retraces;
+    if (host::update_screen(w.screen, m) || w.redraw) {
+        draw(w);
     }
     host::advance_audio(m);
     return take_events(w);
@@ -329,6 +364,9 @@ WindowFigures window_figures(const Window& w)
 
 void print_window_figures(const Window& w, const host::Machine& m)
 {
+    std::printf("window: SDL's %s window surface, %llu of %llu retraces drew anything\n",
+                SDL_GetCurrentVideoDriver(), (unsigned long long)w.retraces_drawn,
+                (unsigned long long)w.retraces);
     const WindowFigures f = window_figures(w);
     std::printf("wall clock: show %.3f s, frames at most %.1f ms late and %.1f ms early\n",
                 double(m.clock) / MASTER_CLOCK_HZ, f.latest_frame_ms, f.earliest_frame_ms);

@@ -1,6 +1,6 @@
 // The show in an SDL2 window with sound: the virtual PC paced by the wall clock, the screen
-// presented at every retrace, the chip's samples played through the sound device, the host's
-// keys sent to port 0x60.
+// drawn on the window surface at each retrace where it changed (only the lines that changed),
+// the chip's samples played through the sound device, the host's keys sent to port 0x60.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@ std::unique_ptr<Window, void (*)(Window*)> open_window();
 // Plays the chip's samples (49,716 Hz) through the sound device, converted to its rate.
 void window_play(Window& w, const int16_t* samples, size_t count);
 
-// At each retrace: the screen presented, the host's events taken (keys, full screen, close).
-// False once the viewer has closed the window.
+// At each retrace: what changed on the screen drawn, the host's events taken (keys, full
+// screen, close). False once the viewer has closed the window.
 bool window_refresh(Window& w, host::Machine& m);
 
 // Figures of the run: how late or early frames came against the wall clock, and the sound.

@@ -17,6 +17,7 @@
 
 #include "intro/host/show_run.h"
 #include "platform/host/machine.h"
+#include "platform/host/screen.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ struct Screen {
 };
 
 Screen screens[KEPT_SCREENS];
+host::KeptFrame kept;          // the screen in RGB, converted again only where it changed
 uint32_t screens_taken = 0;    // screens[(n - 1) % KEPT_SCREENS] is the newest
 uint32_t screens_drawn = 0;    // 1 + the number of the one on the canvas; 0 none
 std::vector<int16_t> samples;  // made and not yet handed to the page
@@ -71,7 +73,8 @@ double show_seconds(const host::Machine& m)
 void take_screen(const host::Machine& m)
 {
     Screen& screen = screens[screens_taken % KEPT_SCREENS];
-    const host::Frame frame = host::render_frame(m);
+    host::update_frame(kept, m);
+    const host::Frame& frame = kept.frame;
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
     for (size_t i = 0; i < pixels; ++i) {
         std::memcpy(&screen.rgba[i * 4], &frame.rgb[i * 3], 3);
@@ -178,6 +181,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
 {
     host::Machine& m = intro_host::load_show();
     m.trace_enabled = false;
+    kept = host::KeptFrame{};
     screens_taken = 0;
     screens_drawn = 0;
     samples.clear();

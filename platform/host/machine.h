@@ -25,7 +25,8 @@
 //                 host::press_key(scan_code) as they come;
 //                 host::keyboard_buffer() lists the words left in the BIOS buffer
 //   frames:       m.frame_observer = [](const host::Machine& m) {...}, called at each
-//                 retrace start; host::render_frame(m) gives the screen as the viewer sees it
+//                 retrace start; host::render_frame(m) gives the screen as the viewer sees it,
+//                 host::update_frame (screen.h) keeps one up to date at the cost of changes
 //   far handlers: host::register_far_handler({offset, segment}, fn) makes fn run when an
 //                 interrupt vector or a chain points at that address
 //   trace:        m.trace, every port access, service call, hardware interrupt and video
@@ -100,6 +101,9 @@ struct Pic {
 
 enum class VideoMode : uint8_t { Text80x25, Vesa640x480x256 };
 
+constexpr uint32_t VIDEO_MEMORY_BYTES = 512 * 1024;
+constexpr uint32_t VIDEO_STORE_BLOCK = 1024;
+
 // VGA and VESA (platform/host/vga_*.cpp, vesa.cpp).
 struct Vga {
     VideoMode mode = VideoMode::Text80x25;
@@ -112,8 +116,14 @@ struct Vga {
     uint16_t dac_write_position = 0;
     bool dac_reading = false;  // the last index written was 0x3C7
     // 512 KiB of card memory behind the 64 KiB window at A000.
-    std::vector<uint8_t> video_memory = std::vector<uint8_t>(512 * 1024);
+    std::vector<uint8_t> video_memory = std::vector<uint8_t>(VIDEO_MEMORY_BYTES);
     uint16_t window_position = 0;  // 64 KiB units
+    // Stores into video memory since power-on (mode sets that clear it count too), and for
+    // each block of VIDEO_STORE_BLOCK bytes the count after its last store: a copy of the
+    // screen taken at a count is still the screen in the blocks stored before it.
+    uint64_t video_stores = 0;
+    std::vector<uint64_t> block_stores =
+        std::vector<uint64_t>(VIDEO_MEMORY_BYTES / VIDEO_STORE_BLOCK);
     // Retrace timing: frame k starts at frame_epoch + ceil(k * MASTER_CLOCK_HZ / retrace_hz).
     uint32_t retrace_hz = 70;
     uint64_t frame_epoch = 0;
@@ -245,8 +255,7 @@ struct Frame {
     int height = 0;
     std::vector<uint8_t> rgb;  // width * height * 3
 };
+// Drawn afresh; a front end that shows every refresh keeps a host::KeptFrame (screen.h).
 Frame render_frame(const Machine& m);
-// The same into frame, reusing its storage: for a render that draws every frame.
-void render_frame(const Machine& m, Frame& frame);
 
 }  // namespace host

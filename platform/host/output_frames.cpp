@@ -20,6 +20,14 @@ void frame_to_4x3(const host::Frame& frame, std::vector<uint8_t>& rgb)
 
 namespace {
 
+void hold(OutputFrames& out, const host::Machine& m)
+{
+    if (host::update_frame(out.held, m)) {
+        out.stretched_is_current = false;
+    }
+    out.held_is_current = true;
+}
+
 void emit_due(OutputFrames& out, const host::Machine& m, uint64_t before_clock,
               const FrameSink& sink)
 {
@@ -27,13 +35,16 @@ void emit_due(OutputFrames& out, const host::Machine& m, uint64_t before_clock,
         if (!out.held_is_current) {
             // No refresh was kept for this moment (the first frame, or the retrace rate changed
             // under a prediction): the screen as it is now is the closest there is.
-            host::render_frame(m, out.held);
-            out.held_is_current = true;
+            hold(out, m);
         }
-        if (out.held.height == OUTPUT_HEIGHT) {
-            sink(out.held.rgb);
+        const host::Frame& frame = out.held.frame;
+        if (frame.height == OUTPUT_HEIGHT) {
+            sink(frame.rgb);
         } else {
-            frame_to_4x3(out.held, out.stretched);
+            if (!out.stretched_is_current) {
+                frame_to_4x3(frame, out.stretched);
+                out.stretched_is_current = true;
+            }
             sink(out.stretched);
         }
         ++out.emitted;
@@ -47,8 +58,7 @@ void on_refresh(OutputFrames& out, const host::Machine& m, const FrameSink& sink
     emit_due(out, m, m.clock, sink);
     const uint64_t refresh_clocks = MASTER_CLOCK_HZ / m.vga.retrace_hz;
     if (output_frame_clock(out.frames_per_second, out.emitted) <= m.clock + refresh_clocks) {
-        host::render_frame(m, out.held);
-        out.held_is_current = true;
+        hold(out, m);
     } else {
         out.held_is_current = false;
     }

@@ -1,7 +1,8 @@
 // The virtual screen sampled at a fixed output rate. The VGA refreshes at its retrace rate
 // (70 Hz in text mode, 60 Hz in 640x480); output frame n, due at n / frames_per_second of
 // show time, shows the last refresh that began at or before that moment. A 70 Hz phase thus
-// drops one refresh in seven instead of running slow.
+// drops one refresh in seven instead of running slow. A refresh that changed nothing on the
+// screen is not converted again.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/machine.h"
+#include "platform/host/screen.h"
 
 constexpr int OUTPUT_WIDTH = 640;
 constexpr int OUTPUT_HEIGHT = 480;
@@ -19,9 +21,10 @@ using FrameSink = std::function<void(const std::vector<uint8_t>& rgb)>;
 struct OutputFrames {
     uint32_t frames_per_second = 60;
     uint64_t emitted = 0;
-    host::Frame held;  // the refresh that the next output frames show
+    host::KeptFrame held;  // the refresh that the next output frames show
     bool held_is_current = false;
     std::vector<uint8_t> stretched;  // held as 4:3, when it is the text screen
+    bool stretched_is_current = false;
 };
 
 // The master clock at which output frame n is due.

@@ -28,6 +28,8 @@ uint16_t vesa_set_mode(Machine& m, uint16_t mode)
     }
     if (!(mode & KEEP_MEMORY)) {
         std::fill(m.vga.video_memory.begin(), m.vga.video_memory.end(), 0);
+        ++m.vga.video_stores;
+        std::fill(m.vga.block_stores.begin(), m.vga.block_stores.end(), m.vga.video_stores);
     }
     m.vga.mode = VideoMode::Vesa640x480x256;
     m.vga.window_position = 0;
@@ -50,6 +52,7 @@ void vesa_store(Machine& m, uint16_t offset, uint8_t value)
     const uint64_t linear = uint64_t{m.vga.window_position} * 65536 + offset;
     if (linear < m.vga.video_memory.size()) {
         m.vga.video_memory[linear] = value;
+        m.vga.block_stores[linear / VIDEO_STORE_BLOCK] = ++m.vga.video_stores;
     }
 }
 

@@ -18,7 +18,7 @@ constexpr uint8_t ESC_BREAK = 0x81;
 constexpr uint8_t A_MAKE = 0x1E;
 
 // 18.2 Hz: one BIOS tick is 65,536 counts of the timer chip.
-constexpr uint64_t TICK_CLOCKS = 65536 * PIT_CLOCK_DIVIDER;
+constexpr uint64_t TICK_CLOCKS = BIOS_TICK_CLOCKS;
 
 // The order of what the main flow did, from the trace: W a window move, S a run of video
 // stores, K a read of the keyboard port, T a run of tick reads that saw one count. A glyph

@@ -137,11 +137,12 @@ def _on_timeout(signum, frame):
 
 
 class Session:
-    def __init__(self, files, steps, timeout_s=150, cycles=CYCLES):
+    def __init__(self, files, steps, timeout_s=150, cycles=CYCLES, sound=False):
         self.files = files
         self.steps = [line for step in steps for line in step]
         self.timeout_s = timeout_s
         self.cycles = cycles
+        self.sound = sound
         self.processes = []
         self.window = None
 
@@ -207,7 +208,7 @@ class Session:
         batches = {"RC.BAT": _exit_code_batch(),
                    "RUN.BAT": ["@ECHO OFF"] + self.steps + marker("DONE.TXT")}
         self.drive, self.captures, home, config = prepare(self.root, self.files, batches,
-                                                           self.cycles)
+                                                           self.cycles, self.sound)
 
         self.display = self._start_xvfb()
         self.env = dict(os.environ, DISPLAY=self.display, HOME=home)

@@ -32,7 +32,7 @@ void install(FarPointer chain = BIOS_TIMER)
     far_write16(0, 0x22, entry.segment);
 }
 
-constexpr uint64_t TICK_CLOCKS = 12 * 65536;
+constexpr uint64_t TICK_CLOCKS = BIOS_TICK_CLOCKS;
 
 TEST(TimerEntry, ChainsToTheBiosHandlerWhenTheIsrSaysSo)
 {

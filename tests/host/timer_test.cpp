@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint64_t TICK_CLOCKS = 12 * 65536;
+constexpr uint64_t TICK_CLOCKS = BIOS_TICK_CLOCKS;
 
 TEST(BiosTick, KeepsTheRateOfTheTimerChip)
 {

@@ -143,7 +143,7 @@ TEST(Show, HoldsTheCreditsFor45Ticks)
     const Phase& hold = show().phases[index_of("held on the tick count")];
     EXPECT_EQ(hold.details, "45 ticks");
     EXPECT_EQ(figure(hold, "ticks"), 45);
-    EXPECT_NEAR(double(hold.end_clock - hold.clock), 45.0 * 12 * 65536, 12 * 65536);
+    EXPECT_NEAR(double(hold.end_clock - hold.clock), 45.0 * BIOS_TICK_CLOCKS, BIOS_TICK_CLOCKS);
 }
 
 // The timeline's own figures, as the show's structure gives them.
@@ -198,7 +198,7 @@ TEST(Show, StartedJustBeforeTheTickCountWrapsLastsItsFullLength)
                                      [](const Phase& p) { return p.name == "text writer"; });
     ASSERT_NE(writer, late.phases.end());
     EXPECT_EQ(writer->details, "1056 keyboard reads");
-    EXPECT_NEAR(double(late.end_clock), double(show().end_clock), 12 * 65536);
+    EXPECT_NEAR(double(late.end_clock), double(show().end_clock), BIOS_TICK_CLOCKS);
     EXPECT_EQ(late.end_ticks >> 16, 0xAu);
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // Clocks of one BIOS tick: 65,536 counts of the timer chip, 12 master clocks each.
-constexpr uint64_t TICK_CLOCKS = 12 * 65536;
+constexpr uint64_t TICK_CLOCKS = BIOS_TICK_CLOCKS;
 // What the read that sees the new tick adds: the BIOS tick handler and the INT 1Ah call.
 constexpr uint64_t READ_SLACK_CLOCKS = 1000;
 

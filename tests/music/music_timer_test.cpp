@@ -106,13 +106,13 @@ TEST(MusicTimer, MachinesIrq0ReachesAHandlerThatIsNotTheBios)
     set_vector_8(other);
     timer_install();
     const uint64_t installed = host::machine().clock;
-    host::idle_until(installed + 300 * 23863 * 12 + 100);
+    host::idle_until(installed + 300 * MUSIC_TICK_CLOCKS + 100);
     EXPECT_EQ(calls, 300 * 23863 / 65536);
     timer_remove();
     EXPECT_EQ(far_read16(0, 0x20), other.offset);
     EXPECT_EQ(far_read16(0, 0x22), other.segment);
     calls = 0;
-    host::idle_until(host::machine().clock + 10 * 65536 * 12);
+    host::idle_until(host::machine().clock + 10 * BIOS_TICK_CLOCKS);
     EXPECT_EQ(calls, 10);
 }
 
