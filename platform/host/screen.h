@@ -54,7 +54,7 @@ Rgb screen_colour(const Screen& screen, uint8_t entry);
 struct KeptFrame {
     Screen screen;
     Frame frame;
-    uint8_t colours[256][4] = {};  // RGB of each entry, and a byte to store four at once
+    uint32_t colours[256] = {};  // each entry's colour: red, green, blue from the low byte
 };
 
 // Brings the frame up to the machine's screen; false when it is as it was.
