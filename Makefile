@@ -1,6 +1,6 @@
 # The two commands of the README, and the other entry points. Each target does its own
 # set-up first, so it works on a fresh Debian machine.
-.PHONY: all setup build run video test check bench dos dosbox clean blocks contact-sheets fuzz fuzz-build web
+.PHONY: all setup build run video test check bench dos dosbox clean blocks contact-sheets fuzz fuzz-build web intro
 
 all: build
 
@@ -41,6 +41,15 @@ dos: setup
 # Serve the folder over HTTP (python3 -m http.server -d build/web) and open it.
 web: setup
 	apps/web/build.sh build/web-build build/web
+
+# An intro from a kit folder (tools/kit/README.md): make intro KIT=assets/kits/example, with
+# COLOURS=N and DITHER=D for its picture; out/intro/NAME gets INTRO.EXE, the video, the WAV,
+# the blocks drawn and the web page (WEB=0: none). Without KIT, the show itself, rebuilt from
+# its sources into out/intro/show: its INTRO.EXE is make dos's, byte for byte.
+KIT_NAME = $(if $(KIT),$(notdir $(abspath $(KIT))),show)
+intro: build
+	tools/kit/make_intro.sh build/bin build/kits/$(KIT_NAME) out/intro/$(KIT_NAME) \
+	    $(if $(COLOURS),--colours $(COLOURS)) $(if $(DITHER),--dither $(DITHER)) $(KIT)
 
 # INTRO.EXE in a DOSBox window with the test bench's configuration.
 dosbox: dos

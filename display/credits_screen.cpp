@@ -17,9 +17,6 @@ constexpr uint8_t BYTES_PER_GLYPH = 16;
 constexpr uint16_t SCREEN_CELLS = 80 * 25;
 constexpr uint8_t BLANK_CODE = 0;
 
-constexpr uint8_t MESSAGE_ROW = 10;
-constexpr uint8_t MESSAGE_COLUMN = 20;
-
 }  // namespace
 
 void show_credits()
@@ -28,6 +25,6 @@ void show_credits()
     for (uint16_t cell = 0; cell < SCREEN_CELLS; ++cell) {
         dos_put_char(BLANK_CODE);
     }
-    set_cursor_position(MESSAGE_ROW, MESSAGE_COLUMN);
+    set_cursor_position(CREDITS_ROW, CREDITS_COLUMN);
     dos_put_string(reinterpret_cast<const char*>(CreditsMessage));
 }

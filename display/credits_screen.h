@@ -2,6 +2,12 @@
 // screen that DOS left, made while every colour is black.
 #pragma once
 
+#include <stdint.h>
+
+// Where the message starts; its first line is printed from there, the others from column 0.
+constexpr uint8_t CREDITS_ROW = 10;
+constexpr uint8_t CREDITS_COLUMN = 20;
+
 // Loads the TextFont, blanks the screen through DOS character output, puts the cursor at
 // row 10, column 20 and prints the CreditsMessage. Palette, mode and cursor shape are left
 // as found; every cell keeps its attribute.

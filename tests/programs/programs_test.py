@@ -36,7 +36,7 @@ MODULE = f"{BLOCKS}/rad_module.rad"
 SCORE = f"{SOURCE}/assets/music/theme.score"
 # The show cut short by Esc at its first page: the whole run is a few seconds under ASan.
 SHORT_SHOW = ["--headless", "--quiet", "--esc-at", "11"]
-FILE_SIZE_LIMIT = 256  # bytes: less than the smallest output, the greetings block
+FILE_SIZE_LIMIT = 64  # bytes: less than the smallest output, the credits block (110)
 # A program that refuses a 2 GiB file from its size never holds anything near it in memory.
 MOST_RESIDENT_BYTES = 512 << 20
 
@@ -161,7 +161,7 @@ def full_device(tmp):
 
 ALL_PROGRAMS = ["intro", "radinfo", "radc", "dro", "fontc", "glyphsheet", "greetings",
                 "picture", "contact_sheet", "tune_render", "opl2_bench", "render_bench",
-                "opl2_compare", "radplay"]
+                "opl2_compare", "radplay", "credits", "kit"]
 # Each program with arguments that, without the unknown option, would start real work.
 BOGUS = {
     "intro": ["--headless", "--bogus"],
@@ -178,9 +178,11 @@ BOGUS = {
     "render_bench": ["--bogus"],
     "opl2_compare": ["--bogus", "a.log", "a.acc", "a.dac"],
     "radplay": ["--bogus", "--wav", "t.wav", MODULE],
+    "credits": ["--bogus", "out.bin", "in.txt"],
+    "kit": ["--bogus", "--check"],
 }
 NEED_ARGUMENTS = ["radinfo", "radc", "dro", "fontc", "glyphsheet", "greetings", "picture",
-                  "contact_sheet", "tune_render", "opl2_compare", "radplay"]
+                  "contact_sheet", "tune_render", "opl2_compare", "radplay", "credits", "kit"]
 
 
 def options(tmp):
@@ -224,6 +226,10 @@ def numbers(tmp):
                         ("--png-at", "abc:x.png"), ("--png-at", "5"), ("--png-at", "-1:x.png"),
                         ("--png-at", "nan:x.png"), ("--esc-at", "nan"), ("--esc-at", "-3")]:
         cases.append((["intro", "--headless", option, bad], option))
+    for option, bad in [("--colours", "0"), ("--colours", "235"), ("--colours", "1.5"),
+                        ("--colours", "abc"), ("--dither", "-0.1"), ("--dither", "1.5"),
+                        ("--dither", "nan")]:
+        cases.append((["kit", "--check", option, bad], option))
     for args, option in cases:
         cwd = tempfile.mkdtemp(dir=tmp)
         r = run(args, cwd)
@@ -254,6 +260,7 @@ READERS = [
     (["glyphsheet", "OUT", "{}"], "text", "not a face FreeType can read"),
     (["greetings", "OUT", "{}"], "text", "a line is '|'"),
     (["greetings", "OUT", "{}"], "binary", "not text"),
+    (["credits", "OUT", "{}"], "binary", "not text"),
     (["picture", "OUT", "{}"], "text", "a font is 4,096"),
     (["opl2_compare", "{}", "ACC", "DAC"], "text", 'expected "clock register value"', 2),
     (["opl2_compare", "LOG", "{}", "DAC"], "text", "not a whole number of 4-byte samples", 2),
@@ -315,6 +322,7 @@ WRITERS = [
     (["fontc", "{}", f"{FONTS}/text_font.txt", f"{FONTS}/cp437.txt"], "every fault"),
     (["glyphsheet", "{}"], "every fault"),
     (["greetings", "{}", f"{SOURCE}/assets/greetings.txt"], "every fault"),
+    (["credits", "{}", f"{SOURCE}/assets/credits.txt"], "every fault"),
     (["picture", "{}", f"{BLOCKS}/text_font.bin"], "every fault"),
     (["tune_render", "{}", "0"], "the path"),
     (["opl2_bench", "--wav", "{}"], "the path"),

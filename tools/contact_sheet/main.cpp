@@ -1,6 +1,7 @@
 // contact_sheet BLOCKS_DIR OUTPUT_DIR: PNGs of the visual blocks as a viewer sees them: both
-// fonts at twice their size, the credits screen, the picture, the glyph sheet on its palette
-// with the rows outside its cells marked, and each greetings page typed into the picture's box.
+// fonts at twice their size (the ROM font when the folder has it: a kit's has not), the credits
+// screen, the picture, the glyph sheet on its palette with the rows outside its cells marked,
+// and each greetings page typed into the picture's box.
 #include <sys/stat.h>
 
 #include <string>
@@ -201,12 +202,15 @@ int make_sheets(const std::string& blocks, const std::string& out_dir)
         return program::fail(error);
     }
     std::vector<uint8_t> stream, sheet, text, text_font, rom_font, message;
+    // The ROM font is the host machine's, not one of the show's six blocks.
+    struct stat rom_font_file;
+    const bool has_rom_font = stat((blocks + "/rom_font.bin").c_str(), &rom_font_file) == 0;
     DecodedPicture picture;
     if (!read_block(blocks, "picture_stream.bin", 0, PICTURE_STREAM_LIMIT, stream, error) ||
         !read_block(blocks, "glyph_sheet.bin", SHEET_BYTES, 0, sheet, error) ||
         !read_block(blocks, "greetings_text.bin", 0, 64 << 10, text, error) ||
         !read_block(blocks, "text_font.bin", FONT_BYTES, 0, text_font, error) ||
-        !read_block(blocks, "rom_font.bin", FONT_BYTES, 0, rom_font, error) ||
+        (has_rom_font && !read_block(blocks, "rom_font.bin", FONT_BYTES, 0, rom_font, error)) ||
         !read_block(blocks, "credits_message.bin", 0, 4 << 10, message, error)) {
         return program::fail(error);
     }
@@ -222,7 +226,7 @@ int make_sheets(const std::string& blocks, const std::string& out_dir)
     const std::string out = out_dir + "/";
     const bool ok =
         write_png(out + "text_font.png", font_sheet(text_font), error) &&
-        write_png(out + "rom_font.png", font_sheet(rom_font), error) &&
+        (!has_rom_font || write_png(out + "rom_font.png", font_sheet(rom_font), error)) &&
         write_png(out + "credits.png", credits_screen(text_font, message), error) &&
         write_png(out + "picture.png",
                   indexed(picture.pixels, PICTURE_WIDTH, PICTURE_HEIGHT, picture.palette, 1),

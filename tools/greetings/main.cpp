@@ -4,19 +4,12 @@
 #include "platform/host/program/output_file.h"
 #include "tools/greetings/greetings.h"
 
-namespace {
-
-// 16 lines of 24 characters between comments: a few KiB; 64 KiB is generous.
-constexpr program::InputKind GREETINGS_SOURCE = {"a greetings source", 64 << 10};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     CLI::App app{"Builds the greetings text block from its plain lines.", "greetings"};
     std::string output, source;
     app.add_option("OUTPUT", output, "the block to write")->required();
-    app.add_option("SOURCE", source, "8 pages of 2 lines, each '|' + 22 characters + '|'")
+    app.add_option("SOURCE", source, "pages of 2 lines, each '|' + 22 characters + '|'")
         ->required();
     return program::run(app, argc, argv, [&] {
         std::string text, error;
