@@ -146,6 +146,9 @@ int run_show(Options& options)
     host::Machine& m = intro_host::load_show(options.keys);
     const bool want_json = !options.timeline_json_path.empty();
     m.trace_enabled = options.timeline || want_json;
+    // The chip's sound is made only for those who hear or keep it; a run for the chip log,
+    // the timeline or frames takes every write and makes no sample.
+    m.opl2.make_samples = window || !options.wav_path.empty() || !options.video_path.empty();
     std::vector<int16_t> recorded;  // the sound, when a window plays it and a file wants it
     if (window) {
         m.pace = host::Pace::WallClock;
@@ -249,7 +252,8 @@ int run_show(Options& options)
                                    {"cpu_seconds", cpu_seconds},
                                    {"phases", timeline_json(phases)}};
         if (!window) {
-            timeline["chip_samples"] = sound.size();  // at 49,716 Hz, from power-on to the exit
+            // At 49,716 Hz, from power-on to the exit: made, or passed when no one listens.
+            timeline["chip_samples"] = m.opl2.stream.chip.samples;
         } else {
             const WindowFigures f = window_figures(*window);
             timeline["window"] = {{"latest_frame_ms", f.latest_frame_ms},

@@ -113,7 +113,11 @@ void make_sound(Live& l)
 
 void follow_the_ear(Live& l)
 {
-    const double heard = double(l.cleared_at) + heard_samples(*l.sound);
+    // Once play has ended and everything made is heard, so are the last ticks: the chip makes
+    // a sample only once no later write can change it, so it trails their clocks by a sample
+    // or two.
+    const bool all_heard = l.ended && queued_samples(*l.sound) <= 0;
+    const double heard = all_heard ? 1e300 : double(l.cleared_at) + heard_samples(*l.sound);
     while (!l.made.empty() && double(l.made.front().sample) <= heard) {
         l.heard = l.made.front();
         l.have_heard = true;

@@ -68,8 +68,8 @@ void add_options(CLI::App& app, Options& o)
     app.add_option("--start-at", o.start_at,
                    "start the player this many seconds after the virtual PC powers on (0 to "
                    "3600; default 0). The chip's own clocks (vibrato, tremolo, envelopes) run from "
-                   "power-on: started at the moment the show starts its music, the sound is the "
-                   "show's sample for sample")
+                   "power-on: started at the moment the show starts its music, the chip writes "
+                   "are the show's")
         ->check(program::real_in(0.0, 3600.0));
     app.add_option("--opl-log", o.opl_log_path,
                    "every OPL2 register write with its master-clock time (the intro's --opl-log "

@@ -1,6 +1,5 @@
 #include "platform/host/opl2_device.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/host/machine.h"
@@ -8,14 +7,10 @@
 namespace host {
 namespace {
 
-// Without samples the chip's sample count follows the clock, so that turning them back on
-// starts from now.
-void skip_samples(Opl2Device& chip, uint64_t clock)
+// Where the chip's samples go: the pending list, or nowhere when no one listens.
+std::vector<int16_t>* sink(Opl2Device& chip)
 {
-    if (!chip.make_samples) {
-        chip.stream.chip.samples = std::max<uint64_t>(
-            chip.stream.chip.samples, (clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS);
-    }
+    return chip.make_samples ? &chip.pending : nullptr;
 }
 
 void deliver(Opl2Device& chip)
@@ -31,12 +26,13 @@ void deliver(Opl2Device& chip)
 bool opl2_port_write(Machine& m, uint64_t clock, uint16_t port, uint8_t value)
 {
     Opl2Device& chip = m.opl2;
-    skip_samples(chip, clock);
     if (port == OPL2_ADDRESS_PORT) {
-        opl2_stream_write_address(chip.stream, clock, value, chip.pending);
+        chip.address = value;
+        opl2_stream_write_address(chip.stream, clock, value, sink(chip));
     } else if (port == OPL2_DATA_PORT) {
-        chip.log.push_back({clock, chip.stream.chip.address, value});
-        opl2_stream_write_data(chip.stream, clock, value, chip.pending);
+        // The program's register, even where the chip took the data byte for an address too.
+        chip.log.push_back({clock, chip.address, value});
+        opl2_stream_write_data(chip.stream, clock, value, sink(chip));
     } else {
         return false;
     }
@@ -49,16 +45,14 @@ bool opl2_port_read(Machine& m, uint64_t clock, uint16_t port, uint8_t& value)
     if (port != OPL2_ADDRESS_PORT) {
         return false;
     }
-    skip_samples(m.opl2, clock);
-    value = opl2_stream_read_status(m.opl2.stream, clock, m.opl2.pending);
+    value = opl2_stream_read_status(m.opl2.stream, clock, sink(m.opl2));
     deliver(m.opl2);
     return true;
 }
 
 void advance_audio(Machine& m)
 {
-    skip_samples(m.opl2, m.clock);
-    opl2_stream_advance(m.opl2.stream, m.clock, m.opl2.pending);
+    opl2_stream_advance(m.opl2.stream, m.clock, sink(m.opl2));
     deliver(m.opl2);
 }
 

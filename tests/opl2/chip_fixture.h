@@ -27,6 +27,37 @@ inline void write_all(Opl2& chip, const RegisterWrites& writes)
     }
 }
 
+// A write whose data strobe starts at ΦM 0 of the next sample, just after a sample boundary as
+// the die-level model's vectors were written: each slot takes it at its own moment.
+inline void write_at_boundary(Opl2& chip, uint8_t reg, uint8_t value)
+{
+    const int64_t phi = static_cast<int64_t>(chip.samples) * 72;
+    opl2_write_address_at(chip, phi - 25, reg);
+    opl2_write_data_at(chip, phi, value);
+    opl2_settle(chip, phi + 80);
+}
+
+// The status register as a read at the start of the next sample finds it.
+inline uint8_t status(Opl2& chip)
+{
+    return opl2_read_status(chip, static_cast<int64_t>(chip.samples) * 72);
+}
+
+// The accumulator of n samples from the key-on sample of `slot` (k = 0) on: the sample in
+// which its envelope leaves release.
+inline std::vector<int> run_from_key_on(Opl2& chip, int slot, int n)
+{
+    int sum = 0;
+    for (int guard = 0; chip.slot[slot].envelope == Opl2Envelope::Release && guard < 100; ++guard) {
+        sum = opl2_step(chip);
+    }
+    std::vector<int> sums = {sum};
+    for (int i = 1; i < n; ++i) {
+        sums.push_back(opl2_step(chip));
+    }
+    return sums;
+}
+
 // The accumulator of the next n samples.
 inline std::vector<int> run(Opl2& chip, int n)
 {

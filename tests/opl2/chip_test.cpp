@@ -65,6 +65,7 @@ TEST(Opl2Chip, WaveformWritesNeedWaveformSelectButTheStoredOneStays)
     opl2_write(chip, 0xE3, 0x02);
     opl2_write(chip, 0x01, 0x00);
     opl2_write(chip, 0xE3, 0x03);
+    opl2_step(chip);
     EXPECT_EQ(chip.slot[3].waveform, 2);
 }
 
@@ -73,13 +74,15 @@ TEST(Opl2Chip, UnusedAddressesDoNothingUnlessAliased)
     Opl2 chip = prepared_chip();
     opl2_write(chip, 0x26, 0x0F);  // offset 06: no operator
     opl2_write(chip, 0xBB, 0x32);  // channel "11"
+    opl2_step(chip);
     for (const Opl2Operator& op : chip.slot) {
-        EXPECT_EQ(op.multiplier_x2, 1);
-        EXPECT_FALSE(op.key_on);
+        EXPECT_EQ(op.reg[OPL2_FIELD_20], 0);
+        EXPECT_FALSE(op.key);
     }
     Opl2 aliased = prepared_chip(OPL2_QUIRKS_CHIP | OPL2_QUIRK_CHANNEL_ADDRESS_ALIAS);
     opl2_write(aliased, 0xBB, 0x32);  // keys channel 2
-    EXPECT_TRUE(aliased.slot[5].key_on);
+    opl2_step(aliased);
+    EXPECT_TRUE(aliased.slot[5].key);
 }
 
 TEST(Opl2Chip, RhythmModeKeysItsInstrumentsFromBdAndDoublesThem)
@@ -94,8 +97,10 @@ TEST(Opl2Chip, RhythmModeKeysItsInstrumentsFromBdAndDoublesThem)
                                        {static_cast<uint8_t>(0xA0 + ch), 0x00},
                                        {static_cast<uint8_t>(0xB0 + ch), 0x12}};
     }
+    // The bass drum is channel 6's carrier heard twice: its modulator only modulates. Here
+    // the modulator is silent, so the melodic channel is the carrier alone.
     Opl2 melodic = prepared_chip();
-    write_all(melodic, patch + RegisterWrites{{0xB6, 0x32}});
+    write_all(melodic, patch + silent_operator(0x10) + RegisterWrites{{0xB6, 0x32}});
     Opl2 drum = prepared_chip();
     write_all(drum, patch + RegisterWrites{{0xBD, 0x30}});  // rhythm mode, bass drum
     const std::vector<int> single = run(melodic, 64);
@@ -148,8 +153,8 @@ TEST(Opl2Chip, EnvelopeRatesKeepTheirAverageSpeed)
                   operator_patch(0x03, r20, 0x00, static_cast<uint8_t>(0xF0 | c.decay_rate), 0xF0) +
                       silent_operator(0x00) +
                       RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}, {0xB0, c.b0}});
-        ASSERT_EQ(chip.slot[3].rate[1], c.rate);
         run(chip, 2);
+        ASSERT_EQ(chip.slot[3].rate[1], c.rate);
         ASSERT_EQ(chip.slot[3].level, 0);
         run(chip, c.windows * window);
         const int expected = c.windows * (4 + low);
@@ -178,7 +183,7 @@ TEST(Opl2Chip, TimersSetTheirStatusFlags)
         Opl2 chip = prepared_chip();
         write_all(chip, c.writes);
         run(chip, c.samples);
-        EXPECT_EQ(opl2_read_status(chip), c.status);
+        EXPECT_EQ(status(chip), c.status);
     }
 }
 
@@ -197,7 +202,7 @@ TEST(Opl2Chip, TimerPeriodIsCountsToOverflowTimesItsStep)
         std::vector<int> overflows;
         for (int i = 0; overflows.size() < 3; ++i) {
             opl2_step(chip);
-            if (opl2_read_status(chip) & 0x80) {
+            if (status(chip) & 0x80) {
                 overflows.push_back(i);
                 opl2_write(chip, 0x04, 0x80);
             }

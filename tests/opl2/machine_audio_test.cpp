@@ -51,11 +51,14 @@ TEST(MachineAudio, TheTuneIsSilentUntilItsFirstKeyOnAndMatchesItsChipLog)
     play_tune(TICKS_10_S);
     host::Machine& m = host::machine();
     const std::vector<int16_t> audio = host::take_audio(m);
-    ASSERT_EQ(audio.size(), (m.clock + OPL2_SAMPLE_CLOCKS - 1) / OPL2_SAMPLE_CLOCKS);
 
-    // Every write applied at its own clock: the machine's audio is its chip log rendered.
-    EXPECT_EQ(audio, opl2_render_log(m.opl2.log, m.clock));
-    EXPECT_EQ(m.opl2.stream.overrun_writes, 0u);
+    // Every write taken at its own clock: the machine's audio is its chip log rendered, up to
+    // the sample or two that a strobe still to come could change.
+    const std::vector<int16_t> rendered = opl2_render_log(m.opl2.log, m.clock);
+    ASSERT_LE(audio.size(), rendered.size());
+    EXPECT_GE(audio.size() + 2, rendered.size());
+    EXPECT_TRUE(std::equal(audio.begin(), audio.end(), rendered.begin()));
+    EXPECT_EQ(m.opl2.stream.chip.lost_writes, 0u);
 
     const auto key_on = std::find_if(m.opl2.log.begin(), m.opl2.log.end(), [](const Opl2Write& w) {
         return w.reg >= 0xB0 && w.reg <= 0xB8 && (w.value & 0x20);
@@ -68,6 +71,31 @@ TEST(MachineAudio, TheTuneIsSilentUntilItsFirstKeyOnAndMatchesItsChipLog)
     EXPECT_LT(static_cast<size_t>(first_sound), key_on_sample + OPL2_SAMPLE_RATE_HZ / 10);
 }
 
+TEST(MachineAudio, ARunForTheChipLogAloneMakesNoSample)
+{
+    play_tune(TICKS_10_S);
+    const std::vector<Opl2Write> heard = host::machine().opl2.log;
+
+    music_host::ModulePlay play;
+    ASSERT_TRUE(music_host::start_module(RadModule, RAD_MODULE_SIZE, play));
+    host::Machine& m = host::machine();
+    m.opl2.make_samples = false;
+    host::take_audio(m);  // start-up's
+    music_host::play_ticks(play, TICKS_10_S);
+    EXPECT_EQ(m.opl2.log, heard);
+    EXPECT_TRUE(host::take_audio(m).empty());
+    // The chip has moved on to the clock's sample without making one: no phase has moved.
+    EXPECT_GE(m.opl2.stream.chip.samples + 3, m.clock / OPL2_SAMPLE_CLOCKS);
+    for (const Opl2Operator& op : m.opl2.stream.chip.slot) {
+        EXPECT_EQ(op.phase, 0u);
+    }
+    // The timers run all the same.
+    opl_write(0x02, 0xFF);
+    opl_write(0x04, 0x01);
+    m.clock += 10 * OPL2_SAMPLE_CLOCKS;
+    EXPECT_EQ(port_in8(0x388), 0xC6);
+}
+
 // Changes to this figure are deliberate: a change of the chip, the player or the tune. Say
 // which in the commit that updates it.
 TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
@@ -77,7 +105,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0xf64c4f2e04acf80aull);
+    EXPECT_EQ(fnv1a(audio), 0x432bb51105b21380ull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)
@@ -108,7 +136,10 @@ TEST(MachineAudio, TheObserverGetsEverySampleInOrder)
     host::Machine& m = host::machine();
     m.clock += 1000 * OPL2_SAMPLE_CLOCKS;
     host::advance_audio(m);
-    EXPECT_EQ(observed, opl2_render_log(m.opl2.log, m.clock));
+    const std::vector<int16_t> rendered = opl2_render_log(m.opl2.log, m.clock);
+    ASSERT_LE(observed.size(), rendered.size());
+    EXPECT_GE(observed.size() + 2, rendered.size());
+    EXPECT_TRUE(std::equal(observed.begin(), observed.end(), rendered.begin()));
     EXPECT_TRUE(host::take_audio(m).empty());
 }
 

@@ -31,30 +31,33 @@ int sum_of(const std::vector<int>& v)
     return std::accumulate(v.begin(), v.end(), 0);
 }
 
-TEST(Opl2Quirks, SameSampleModulationWithLateModulatorPickupOnChannels0To2)
+TEST(Opl2Quirks, EachSlotTakesAWriteAtItsMoment)
 {
+    // One B0h write just after a sample boundary keys an FM pair. Channels 0-2 take it for
+    // both operators at ΦM 65-69 and 1 of the sample, the modulator a sample after the
+    // carrier: the carrier's first sample is unmodulated. Channels 3-5 take it in both at once.
     const std::vector<int> same_sample = {1504, 2736, 3616, 4052, 3986, 3454, 2544, 1342, -13};
     const std::vector<int> keyed_late = {213, 1690, 2880, 3706, 4074, 3944, 3344, 2384, 1150};
     struct Case {
         uint8_t channel;
         uint32_t quirks;
-        int first;  // sample holding k = 1
-        std::vector<int> expected;
+        std::vector<int> expected;  // the carrier's k = 1..9
     };
     const Case cases[] = {
-        {0, OPL2_QUIRKS_CHIP, 1, keyed_late},
-        {2, OPL2_QUIRKS_CHIP, 1, keyed_late},
-        {3, OPL2_QUIRKS_CHIP, 1, same_sample},
-        {5, OPL2_QUIRKS_CHIP, 1, same_sample},
-        {6, OPL2_QUIRKS_CHIP, 2, same_sample},  // carrier framed into the next sample
-        {8, OPL2_QUIRKS_CHIP, 2, same_sample},
-        {0, OPL2_QUIRKS_CHIP & ~OPL2_QUIRK_LATE_MODULATOR_PICKUP, 1, same_sample},
+        {0, OPL2_QUIRKS_CHIP, keyed_late},
+        {2, OPL2_QUIRKS_CHIP, keyed_late},
+        {3, OPL2_QUIRKS_CHIP, same_sample},
+        {5, OPL2_QUIRKS_CHIP, same_sample},
+        {0, OPL2_QUIRKS_CHIP & ~OPL2_QUIRK_SLOT_WRITE_TIMING, same_sample},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "channel " << int{c.channel} << " quirks " << c.quirks);
         Opl2 chip = prepared_chip(c.quirks);
-        write_all(chip, fm_pair(c.channel));
-        EXPECT_EQ(slice(run(chip, 12), c.first, c.first + 8), c.expected);
+        const RegisterWrites patch = fm_pair(c.channel);
+        write_all(chip, RegisterWrites(patch.begin(), patch.end() - 1));
+        write_at_boundary(chip, patch.back().first, patch.back().second);
+        const int carrier = c.channel / 3 * 6 + c.channel % 3 + 3;
+        EXPECT_EQ(slice(run_from_key_on(chip, carrier, 10), 1, 9), c.expected);
     }
 }
 

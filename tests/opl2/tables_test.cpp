@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "tests/opl2/sha1.h"
+#include "platform/host/sha1.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The chip's published test vectors, produced by a die-level model of the YM3812 and
-// reproduced here sample for sample. Each starts from reset with waveform select on; k = 0 is
-// the sample in which the operator sees its key-on.
+// reproduced here sample for sample: the quick first line before the reference logs. Each
+// starts from reset with waveform select on and keys its channel just after a sample boundary;
+// k = 0 is the sample in which the operator sees its key-on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,13 +16,12 @@ std::vector<int> carrier_alone(uint8_t waveform, uint8_t total_level, int n)
 {
     Opl2 chip = prepared_chip();
     write_all(chip, operator_patch(0x03, 0x01, total_level, 0xF0, 0x00, waveform) +
-                        silent_operator(0x00) +
-                        RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}, {0xB0, 0x32}});
-    return run(chip, n);
+                        silent_operator(0x00) + RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}});
+    write_at_boundary(chip, 0xB0, 0x32);
+    return run_from_key_on(chip, 3, n);
 }
 
-// Vector 4: channel 0's modulator alone, additive, with feedback. Channel 0's modulator
-// picks up the key-on one sample after its carrier, so its k = 1 is the third sample.
+// Vector 4: channel 0's modulator alone, additive, with feedback: k = 1..16.
 std::vector<int> feedback_modulator(uint8_t feedback)
 {
     Opl2 chip = prepared_chip();
@@ -29,12 +29,13 @@ std::vector<int> feedback_modulator(uint8_t feedback)
                         RegisterWrites{{0x43, 0x3F},
                                        {0xE3, 0x01},
                                        {0xC0, static_cast<uint8_t>(feedback << 1 | 1)},
-                                       {0xA0, 0x00},
-                                       {0xB0, 0x32}});
-    return slice(run(chip, 20), 2, 17);
+                                       {0xA0, 0x00}});
+    write_at_boundary(chip, 0xB0, 0x32);
+    return slice(run_from_key_on(chip, 0, 17), 1, 16);
 }
 
-// Vector 5: an FM pair, modulator at TL 16, both at AR 15, keyed together.
+// Vector 5: an FM pair, modulator at TL 16, both at AR 15, keyed by one write: k = 1..10 of
+// the carrier. Channels 0-2 take it in the modulator a sample after the carrier.
 std::vector<int> fm_pair(uint8_t channel, uint8_t modulator_offset)
 {
     Opl2 chip = prepared_chip();
@@ -42,17 +43,21 @@ std::vector<int> fm_pair(uint8_t channel, uint8_t modulator_offset)
     write_all(chip, operator_patch(m, 0x01, 0x10, 0xF0, 0x00) +
                         operator_patch(static_cast<uint8_t>(m + 3), 0x01, 0x00, 0xF0, 0x00) +
                         RegisterWrites{{static_cast<uint8_t>(0xC0 + channel), 0x00},
-                                       {static_cast<uint8_t>(0xA0 + channel), 0x00},
-                                       {static_cast<uint8_t>(0xB0 + channel), 0x32}});
-    return slice(run(chip, 11), 1, 10);
+                                       {static_cast<uint8_t>(0xA0 + channel), 0x00}});
+    write_at_boundary(chip, static_cast<uint8_t>(0xB0 + channel), 0x32);
+    return slice(run_from_key_on(chip, channel / 3 * 6 + channel % 3 + 3, 11), 1, 10);
 }
 
-// The carrier's envelope level as each of n samples sees it, after channel 0 is keyed.
+// The carrier's envelope level as each of n samples sees it from k = 1 on: in the key-on
+// sample (k = 0) no step is made, the attack runs from the next.
 std::vector<int> carrier_levels(const RegisterWrites& patch, uint8_t b0, int n)
 {
     Opl2 chip = prepared_chip();
-    write_all(chip, patch + silent_operator(0x00) +
-                        RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}, {0xB0, b0}});
+    write_all(chip, patch + silent_operator(0x00) + RegisterWrites{{0xC0, 0x01}, {0xA0, 0x00}});
+    write_at_boundary(chip, 0xB0, b0);
+    while (chip.slot[3].envelope == Opl2Envelope::Release) {
+        opl2_step(chip);
+    }
     std::vector<int> levels;
     for (int k = 0; k < n; ++k) {
         levels.push_back(chip.slot[3].level);
@@ -66,7 +71,7 @@ std::vector<int> decay_steps(uint8_t r20, uint8_t decay_rate, uint8_t b0)
     const uint8_t r60 = static_cast<uint8_t>(0xF0 | decay_rate);
     const std::vector<int> levels =
         carrier_levels(operator_patch(0x03, r20, 0x00, r60, 0xF0), b0, 11);
-    return slice(levels, 3, 10);
+    return slice(levels, 2, 9);
 }
 
 std::vector<int> counting(int from, int step, int n)
@@ -110,6 +115,7 @@ std::vector<int> vibrato_increments(uint8_t bd)
     Opl2 chip = prepared_chip();
     write_all(chip, operator_patch(0x03, 0x41, 0x00, 0xF0, 0x00) +
                         RegisterWrites{{0xBD, bd}, {0xA0, 0x00}, {0xB0, 0x32}});
+    opl2_step(chip);  // the writes are taken
     std::vector<int> increments;
     for (int position = 0; position < 8; ++position) {
         while (chip.vibrato_position != position) {
@@ -253,10 +259,10 @@ const VectorCase CASES[] = {
          const std::vector<int> t =
              lfo_trace(0xC0, 3 * 13440, [](const Opl2& c) { return c.tremolo; });
          const std::vector<int> deep =
-             lfo_trace(0x80, 13440, [](const Opl2& c) { return c.tremolo_attenuation; });
+             lfo_trace(0x80, 13440, [](const Opl2& c) { return c.tremolo >> 2; });
          const std::vector<int> shallow =
-             lfo_trace(0x00, 13440, [](const Opl2& c) { return c.tremolo_attenuation; });
-         return std::vector<int>{period_of(t, 0, 13440), *std::max_element(t.begin(), t.end()),
+             lfo_trace(0x00, 13440, [](const Opl2& c) { return c.tremolo >> 4; });
+         return std::vector<int>{period_of(t, 1, 13440), *std::max_element(t.begin(), t.end()),
                                  *std::max_element(deep.begin(), deep.end()),
                                  *std::max_element(shallow.begin(), shallow.end())};
      },

@@ -1,23 +1,31 @@
-// opl2_bench: speed of the OPL2 core, printed as figures, on two chip logs: a synthetic one
-// and the tune's own, played by the music player on the virtual PC at 50 Hz.
-// `opl2_bench --wav FILE` also writes the tune's 97 s as heard.
+// opl2_bench: speed of the OPL2 core, printed as figures, on three chip logs: a synthetic one,
+// the tune's own as the music player writes it on the virtual PC at 50 Hz, and the whole
+// show's (tests/opl2/reference/show.log.xz). Each is rendered best of 3 on the core's block
+// path (samples between writes channel by channel) and on its slot-exact path (every sample
+// slot by slot, opl2_step), in CPU time of this thread; the ratio of the two is measured in
+// the same run. `opl2_bench --wav FILE` also writes the tune's 97 s as heard.
 //
-// The log is nine channels playing notes with pitch slides, written at a 50 Hz tick the way
-// the music player writes them: a new note on each channel every 12 ticks, and every tick a
-// slide step on every channel (A0h/B0h rewritten with key-on unchanged).
+// The synthetic log is nine channels playing notes with pitch slides, written at a 50 Hz tick
+// the way the music player writes them: a new note on each channel every 12 ticks, and every
+// tick a slide step on every channel (A0h/B0h rewritten with key-on unchanged).
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "assets/assets.h"
 #include "music/host/module_play.h"
 #include "music/music_timer.h"
 #include "platform/host/audio/wav_writer.h"
+#include "platform/host/chip_log.h"
 #include "platform/host/machine.h"
 #include "platform/host/opl2/opl2_stream.h"
 #include "platform/host/program/command_line.h"
 #include "platform/host/program/output_file.h"
+#include "platform/host/xz_file.h"
 #include "platform/pc_hardware.h"
 
 namespace {
@@ -48,7 +56,7 @@ struct LogWriter {
     void write(uint8_t reg, uint8_t value)
     {
         log.push_back({clock, reg, value});
-        clock += OPL2_DATA_WRITE_CLOCKS;
+        clock += OPL2_WRITE_CLOCKS;
     }
 };
 
@@ -61,7 +69,7 @@ std::vector<Opl2Write> nine_channel_log(double seconds)
     uint16_t fnum[9] = {};
     uint8_t block[9] = {};
     for (int tick = 0; tick < ticks; ++tick) {
-        w.clock = tick * TICK_CLOCKS;
+        w.clock = std::max(w.clock, tick * TICK_CLOCKS);
         for (uint8_t ch = 0; ch < 9; ++ch) {
             const uint8_t m = MODULATOR_OFFSET[ch];
             if ((tick + ch) % 12 == 0) {
@@ -97,31 +105,60 @@ std::vector<Opl2Write> tune_log(double seconds)
     return host::machine().opl2.log;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start)
+// The show's chip log, as the reference tests keep it.
+std::vector<Opl2Write> show_log()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    std::vector<Opl2Write> log;
+    if (!host::read_maybe_xz(OPL2_SHOW_LOG, host::CHIP_LOG_FILE, bytes, error)) {
+        std::fprintf(stderr, "opl2_bench: %s\n", error.c_str());
+        return log;
+    }
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    if (!host::read_chip_log(text, log, error)) {
+        std::fprintf(stderr, "opl2_bench: %s: %s\n", OPL2_SHOW_LOG, error.c_str());
+    }
+    return log;
 }
 
-std::vector<int16_t> measure(const char* name, const std::vector<Opl2Write>& log)
+double cpu_seconds()
 {
-    const uint64_t end_clock = static_cast<uint64_t>(SHOW_SECONDS * MASTER_CLOCK_HZ);
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Best of 3 renders of the log up to end_clock, in CPU seconds.
+double best_render(const std::vector<Opl2Write>& log, uint64_t end_clock, bool sample_by_sample,
+                   std::vector<int16_t>& samples)
+{
     double best = 1e9;
-    std::vector<int16_t> samples;
     for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        samples = opl2_render_log(log, end_clock);
-        best = std::min(best, seconds_since(start));
+        const double start = cpu_seconds();
+        samples = opl2_render_log(log, end_clock, OPL2_QUIRKS_CHIP, sample_by_sample);
+        best = std::min(best, cpu_seconds() - start);
     }
-    int64_t magnitude = 0;
-    for (int16_t s : samples) {
-        magnitude += s < 0 ? -s : s;
-    }
-    const double rate = samples.size() / best;
-    std::printf("opl2 %s: %zu writes; %.0f s of audio (%zu samples) in %.3f s (best of 3)\n", name,
-                log.size(), SHOW_SECONDS, samples.size(), best);
-    std::printf("opl2 %s: %.2f M samples/s, %.0fx real time (aim: 200x); mean |sample| %.0f\n",
-                name, rate / 1e6, rate / OPL2_SAMPLE_RATE_HZ,
-                static_cast<double>(magnitude) / samples.size());
+    return best;
+}
+
+std::vector<int16_t> measure(const char* name, const std::vector<Opl2Write>& log,
+                             uint64_t end_clock)
+{
+    std::vector<int16_t> samples;
+    std::vector<int16_t> exact;
+    const double blocks = best_render(log, end_clock, false, samples);
+    const double slots = best_render(log, end_clock, true, exact);
+    const double seconds = static_cast<double>(samples.size()) / OPL2_SAMPLE_RATE_HZ;
+    const double rate = samples.size() / blocks;
+    std::printf("opl2 %s: %zu writes, %.1f s of audio (%zu samples) in %.3f s of CPU (best of 3)\n",
+                name, log.size(), seconds, samples.size(), blocks);
+    std::printf(
+        "opl2 %s: %.2f M samples/s, %.0fx real time (aim: 250x); %.1fx the slot-exact "
+        "path (%.0fx real time)%s\n",
+        name, rate / 1e6, rate / OPL2_SAMPLE_RATE_HZ, slots / blocks,
+        samples.size() / slots / OPL2_SAMPLE_RATE_HZ,
+        samples == exact ? "" : "; THE TWO PATHS DIFFER");
     return samples;
 }
 
@@ -131,7 +168,7 @@ int main(int argc, char** argv)
 {
     CLI::App app{
         "Speed of the OPL2 core, printed as figures, on a synthetic chip log of nine "
-        "channels and on the tune's own.",
+        "channels, on the tune's own and on the whole show's.",
         "opl2_bench"};
     std::string wav_path;
     app.add_option("--wav", wav_path, "also write the tune's 97 s as heard")->type_name("FILE");
@@ -140,8 +177,13 @@ int main(int argc, char** argv)
         if (!wav_path.empty() && !program::check_output(wav_path, error)) {
             return program::fail(error);
         }
-        measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS));
-        const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS));
+        const uint64_t end_clock = static_cast<uint64_t>(SHOW_SECONDS * MASTER_CLOCK_HZ);
+        measure("nine channels, notes and slides", nine_channel_log(SHOW_SECONDS), end_clock);
+        const std::vector<int16_t> tune = measure("the tune", tune_log(SHOW_SECONDS), end_clock);
+        const std::vector<Opl2Write> show = show_log();
+        if (!show.empty()) {
+            measure("the whole show's log", show, show.back().clock + MASTER_CLOCK_HZ / 2);
+        }
         if (!wav_path.empty()) {
             if (!write_chip_wav(wav_path, tune, OPL2_SAMPLE_RATE_HZ, error)) {
                 return program::fail(error);

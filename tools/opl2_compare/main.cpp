@@ -3,6 +3,7 @@
 //   opl2_compare [--without QUIRK]... [--writes N] LOG REFERENCE
 //   opl2_compare [--without QUIRK]... [--writes N] LOG ACC DAC
 //   opl2_compare [--without QUIRK]... --index ROOT
+//   opl2_compare --digests [--samples N] ACC DAC
 //
 // LOG is a chip log (text, or .xz). REFERENCE is a folder that holds NAME.acc.xz and
 // NAME.dac.xz, NAME being the log's file name without ".log", in it or in its model/ folder;
@@ -11,6 +12,8 @@
 // equal samples in both streams (the accumulator sum and the DAC value), the largest
 // difference of each, and the first divergence with the writes just before it. --index
 // compares every log of ROOT/index.tsv (ROOT/logs/NAME.log against ROOT/model/) as a table.
+// --digests prints the block digests of two reference streams (the first N samples) in the
+// format of reference_digests.h, for the tests to keep.
 //
 // Exit code 0 when every sample of both streams is equal, 1 when some differ, 2 for a bad
 // command line or an input that cannot be read.
@@ -31,6 +34,7 @@
 #include "platform/host/program/message_text.h"
 #include "platform/host/xz_file.h"
 #include "platform/pc_hardware.h"
+#include "tools/opl2_compare/reference_digests.h"
 
 namespace {
 
@@ -46,8 +50,9 @@ constexpr QuirkName QUIRKS[] = {
     {"ones-complement", OPL2_QUIRK_ONES_COMPLEMENT},
     {"muted-left-out", OPL2_QUIRK_MUTED_LEFT_OUT},
     {"late-carriers", OPL2_QUIRK_LATE_CARRIERS_6_8},
-    {"late-modulator-pickup", OPL2_QUIRK_LATE_MODULATOR_PICKUP},
+    {"slot-write-timing", OPL2_QUIRK_SLOT_WRITE_TIMING},
     {"dac-truncation", OPL2_QUIRK_DAC_TRUNCATION},
+    {"envelope-timer-carry", OPL2_QUIRK_ENVELOPE_TIMER_CARRY},
 };
 
 // The reference streams of a log: 4 bytes a sample, the show's 100 s some 20 MB.
@@ -250,6 +255,37 @@ int compare_one(const std::string& log_path, const std::string& acc_path,
     return 1;
 }
 
+int print_digests(const std::vector<std::string>& paths, size_t samples)
+{
+    if (paths.size() != 2) {
+        return program::usage_error("--digests takes ACC and DAC");
+    }
+    std::vector<int32_t> acc;
+    std::vector<int16_t> dac;
+    std::string error;
+    if (!read_stream(paths[0], acc, error) || !read_stream(paths[1], dac, error)) {
+        program::fail(error);
+        return EXIT_TROUBLE;
+    }
+    if (acc.size() != dac.size() || (samples != 0 && samples > acc.size())) {
+        program::fail(program::printable(paths[0]) + " and " + program::printable(paths[1]) +
+                      " hold " + std::to_string(acc.size()) + " and " + std::to_string(dac.size()) +
+                      " samples");
+        return EXIT_TROUBLE;
+    }
+    if (samples != 0) {
+        acc.resize(samples);
+        dac.resize(samples);
+    }
+    std::string name = paths[0].substr(paths[0].find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    std::fputs(
+        opl2_reference::format_digests(name, opl2_reference::block_digests(acc, dac), acc.size())
+            .c_str(),
+        stdout);
+    return 0;
+}
+
 int compare_index(const std::string& root, uint32_t quirks)
 {
     std::string text, error;
@@ -337,6 +373,8 @@ int main(int argc, char** argv)
     std::vector<std::string> paths, without;
     std::string index_root;
     int writes_shown = 6;
+    bool digests = false;
+    size_t samples = 0;
     std::string quirk_names;
     for (const QuirkName& q : QUIRKS) {
         quirk_names += std::string(quirk_names.empty() ? "" : ", ") + q.name;
@@ -356,6 +394,12 @@ int main(int argc, char** argv)
                    "how many writes to show before the first divergence (0 to 1000; default 6)")
         ->type_name("N")
         ->check(program::whole_in(0, 1000));
+    app.add_flag("--digests", digests,
+                 "print the block digests of the two reference streams ACC DAC, as the tests "
+                 "keep them");
+    app.add_option("--samples", samples, "with --digests: of the first N samples only")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
     app.footer(
         "Exit code 0 when both streams are equal throughout, 1 when not, 2 for a bad "
         "command line or input.");
@@ -366,6 +410,7 @@ int main(int argc, char** argv)
                            return name == q.name;
                        })->quirk;
         }
-        return compare(paths, index_root, quirks, writes_shown);
+        return digests ? print_digests(paths, samples)
+                       : compare(paths, index_root, quirks, writes_shown);
     });
 }

@@ -6,16 +6,23 @@
 
 namespace {
 
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
 // Slot of each channel's modulator; its carrier is three slots later.
 constexpr uint8_t MODULATOR_SLOT[9] = {0, 1, 2, 6, 7, 8, 12, 13, 14};
 constexpr uint8_t CARRIER_DISTANCE = 3;
 
-// Rhythm mode's instruments: bass drum on channel 6; hi-hat, snare, tom, cymbal on slots
-// 11h, 14h, 12h, 15h; BDh bits 4-0 key BD, SD, TOM, TC, HH.
+constexpr bool IS_CARRIER[18] = {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1};
+
+// Rhythm mode's instruments: bass drum on channel 6 (slots 12, 15); hi-hat, tom, snare,
+// cymbal on slots 13, 14, 16, 17. BDh bits 4-0 key BD, SD, TOM, TC, HH.
 constexpr uint8_t SLOT_HIHAT = 13;
-constexpr uint8_t SLOT_SNARE = 16;
 constexpr uint8_t SLOT_TOM = 14;
+constexpr uint8_t SLOT_SNARE = 16;
 constexpr uint8_t SLOT_CYMBAL = 17;
+constexpr uint8_t DRUM_KEY_BIT[18] = {0, 0, 0, 0,    0,    0,    0,    0,    0,
+                                      0, 0, 0, 0x10, 0x01, 0x04, 0x10, 0x08, 0x02};
+constexpr uint8_t BD_RHYTHM = 0x20;
 
 // 01h test bits the core models.
 constexpr uint8_t TEST_ENVELOPE_ZERO = 0x01;  // every operator at full volume
@@ -26,21 +33,58 @@ constexpr uint8_t TEST_LFO_RESET = 0x80;  // LFO counters held at 0, noise fille
 // Status bits 2-1 are not driven by the chip; AdLib-compatible boards read them as 1.
 constexpr uint8_t STATUS_UNDRIVEN_BITS = 0x06;
 
-#define ALWAYS_INLINE inline __attribute__((always_inline))
-
 constexpr uint16_t LEVEL_MAX = 511;
-constexpr uint16_t LEVEL_MUTE = 0x1F8;  // top six bits set: forced to 511 outside attack
+constexpr uint16_t LEVEL_MUTE = 0x1F8;  // top six bits set: muted outside attack
 constexpr uint32_t PHASE_MASK = (1u << 19) - 1;
 constexpr uint32_t NOISE_MASK = (1u << 23) - 1;
+constexpr uint32_t NOISE_AT_SAMPLE_0 = 0x2EF78B;
+constexpr uint32_t ENVELOPE_COUNTER_MASK = (1u << 18) - 1;
+constexpr int SAMPLE_PHI = 72;
 
 // Effective rates 60-63: instant at key-on, no steps after it.
 constexpr uint8_t RATE_INSTANT = 60;
 
+// ---- when a write reaches each slot ------------------------------------------------------
+//
+// A data strobe at ΦM n reaches slot s in sample ceil((n - M) / 72), M the slot's moment for
+// that register (negative moments reach back into earlier samples). Measured on the chip: each
+// slot takes an operator register 4 ΦM after the previous slot, slot 0 at ΦM 65 of the sample
+// before last (M = 4s - 79); a channel takes A0h-C8h for both its operators at ΦM 4c + 65 of
+// the previous sample (M = 4c - 7), the modulators of channels 0-2 a sample later, and the
+// modulators of channels 0-5 read the feedback a sample later still than the connection; BDh
+// is read by each slot as it runs (M = 4s - 3) and by its output stage two slots on (4s + 5).
+constexpr int OPERATOR_MOMENT_SLOT_0 = -79;
+constexpr int CHANNEL_MOMENT_CHANNEL_0 = -7;
+constexpr int BD_MOMENT_SLOT_0 = -3;
+constexpr int RHYTHM_MOMENT_SLOT_0 = 5;
+constexpr int SLOT_PHI = 4;
+// A write reaches its slot (or channel) 4 ΦM after the slot's moment; a strobe at or before
+// that loses it.
+constexpr int TAKE_AFTER_MOMENT = 4;
+// The chip latches the data byte of a write it takes at once (BDh, 01h-08h) this many ΦM after
+// the strobe, by ΦM mod 4; an earlier strobe puts its own byte in its place.
+constexpr int DATA_LATCH_PHI[4] = {15, 14, 17, 16};
+// The chip first samples the data byte this many ΦM after its strobe.
+constexpr int DATA_SAMPLED_PHI = 12;
+// A data strobe this soon after the address strobe (by the data's ΦM mod 4) is taken as an
+// address write as well.
+constexpr int ADDRESS_SETTLE_PHI[4] = {15, 16, 17, 14};
+// The latest moment after its strobe at which any slot takes a write.
+constexpr int LATEST_TAKE_PHI = 76;
+// The latest moment of any slot: the cymbal's output stage, which lands a sample late. A
+// strobe at ΦM n can reach back to sample ceil((n - LATEST_MOMENT) / 72).
+constexpr int LATEST_MOMENT = 73;
+
+int64_t div_ceil(int64_t a, int64_t b)
+{
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
 // ---- derived values ---------------------------------------------------------------------
 
-int vibrato_offset(const Opl2& chip, uint16_t fnum)
+int vibrato_offset(const Opl2& chip, const Opl2Operator& op, uint16_t fnum)
 {
-    const int shift = chip.vibrato_deep ? 7 : 8;
+    const int shift = (op.reg[OPL2_FIELD_BD] & 0x40) ? 7 : 8;
     const int big = fnum >> shift;
     const int small = fnum >> (shift + 1);
     switch (chip.vibrato_position) {
@@ -59,418 +103,230 @@ int vibrato_offset(const Opl2& chip, uint16_t fnum)
     }
 }
 
-void update_increment(const Opl2& chip, Opl2Operator& op)
+uint16_t fnum_of(const Opl2Operator& op)
 {
-    uint32_t fnum = op.fnum;
-    if (op.vibrato) {
-        fnum = static_cast<uint32_t>(fnum + vibrato_offset(chip, op.fnum)) & 0x7FF;
-    }
-    const uint32_t shifted = (fnum << op.block) >> 1;
-    op.increment = (shifted * op.multiplier_x2) >> 1;
+    return static_cast<uint16_t>(op.reg[OPL2_FIELD_A0] | (op.reg[OPL2_FIELD_B0] & 0x03) << 8);
 }
 
-void update_attenuation(Opl2Operator& op)
+uint8_t block_of(const Opl2Operator& op)
 {
-    const int k = OPL2_KEY_SCALE_LEVEL[op.fnum >> 6] + 8 * op.block - 64;
+    return (op.reg[OPL2_FIELD_B0] >> 2) & 0x07;
+}
+
+void update_increment(const Opl2& chip, Opl2Operator& op)
+{
+    const uint16_t fnum = fnum_of(op);
+    uint32_t f = fnum;
+    if (op.vibrato) {
+        f = static_cast<uint32_t>(f + vibrato_offset(chip, op, fnum)) & 0x7FF;
+    }
+    const uint32_t shifted = (f << block_of(op)) >> 1;
+    op.increment = (shifted * OPL2_MULTIPLIER_X2[op.reg[OPL2_FIELD_20] & 0x0F]) >> 1;
+}
+
+// Everything the slot derives from its registers.
+void decode(const Opl2& chip, Opl2Operator& op, int slot)
+{
+    const uint8_t r20 = op.reg[OPL2_FIELD_20];
+    const uint8_t r40 = op.reg[OPL2_FIELD_40];
+    const uint8_t bd = op.reg[OPL2_FIELD_BD];
+    const uint16_t fnum = fnum_of(op);
+    const uint8_t block = block_of(op);
+    op.tremolo = r20 & 0x80;
+    op.vibrato = r20 & 0x40;
+    const bool sustained = r20 & 0x20;
+    const bool key_scale_rate = r20 & 0x10;
+    op.waveform = op.reg[OPL2_FIELD_E0] & 0x03;
+    op.additive = op.reg[OPL2_FIELD_C0] & 0x01;
+    op.feedback = (op.reg[OPL2_FIELD_FB] >> 1) & 0x07;
+    op.tremolo_shift = (bd & 0x80) ? 2 : 4;
+    const bool drum_key = (op.reg[OPL2_FIELD_KEY_RHYTHM] & BD_RHYTHM) && (bd & DRUM_KEY_BIT[slot]);
+    op.key = (op.reg[OPL2_FIELD_B0] & 0x20) || drum_key || op.reg[OPL2_FIELD_CSM];
+
+    const int k = OPL2_KEY_SCALE_LEVEL[fnum >> 6] + 8 * block - 64;
     const int base = k > 0 ? k : 0;
     // KSL 1 = 3 dB/oct, 2 = 1.5 dB/oct, 3 = 6 dB/oct, in units of 0.1875 dB.
     constexpr uint8_t KSL_SHIFT[4] = {0, 1, 0, 2};
-    const int ksl = op.key_scale_level == 0 ? 0 : base << KSL_SHIFT[op.key_scale_level];
-    op.fixed_attenuation = static_cast<uint16_t>(ksl + 4 * op.total_level);
-}
+    const int ksl_field = r40 >> 6;
+    const int ksl = ksl_field == 0 ? 0 : base << KSL_SHIFT[ksl_field];
+    op.fixed_attenuation = static_cast<uint16_t>(ksl + 4 * (r40 & 0x3F));
 
-// Effective rate 4 * R + offset, up to 63, per envelope state; R = 0 means no change.
-void update_rates(Opl2Operator& op)
-{
-    const uint8_t sustain_rate = op.sustained ? 0 : op.release_rate;
-    const uint8_t rates[4] = {op.attack_rate, op.decay_rate, sustain_rate, op.release_rate};
+    const int split_bit = (op.reg[OPL2_FIELD_08] & 0x40) ? 8 : 9;
+    const int ks4 = 2 * block + ((fnum >> split_bit) & 1);
+    const int offset = key_scale_rate ? ks4 : ks4 >> 2;
+    const uint8_t r60 = op.reg[OPL2_FIELD_60];
+    const uint8_t r80 = op.reg[OPL2_FIELD_80];
+    const uint8_t release = r80 & 0x0F;
+    const uint8_t rates[4] = {static_cast<uint8_t>(r60 >> 4), static_cast<uint8_t>(r60 & 0x0F),
+                              sustained ? uint8_t{0} : release, release};
     for (int i = 0; i < 4; ++i) {
-        const int effective = 4 * rates[i] + op.rate_offset;
+        const int effective = 4 * rates[i] + offset;
         op.rate[i] = static_cast<uint8_t>(rates[i] == 0 ? 0 : effective < 63 ? effective : 63);
     }
-}
-
-void update_rate_offset(const Opl2& chip, Opl2Operator& op)
-{
-    const int split_bit = chip.note_select ? 8 : 9;
-    const int ks4 = 2 * op.block + ((op.fnum >> split_bit) & 1);
-    op.rate_offset = static_cast<uint8_t>(op.key_scale_rate ? ks4 : ks4 >> 2);
-    update_rates(op);
-}
-
-void update_derived(const Opl2& chip, Opl2Operator& op)
-{
+    op.sustain_level = r80 >> 4 == 15 ? 31 : r80 >> 4;
     update_increment(chip, op);
-    update_attenuation(op);
-    update_rate_offset(chip, op);
 }
 
-void pick_up_channel(const Opl2& chip, Opl2Operator& op, int channel)
+// ---- the pickup queue -------------------------------------------------------------------
+
+void apply_pickup(Opl2& chip, const Opl2Pickup& p)
 {
-    const uint8_t a0 = chip.registers[0xA0 + channel];
-    const uint8_t b0 = chip.registers[0xB0 + channel];
-    const uint8_t c0 = chip.registers[0xC0 + channel];
-    op.fnum = static_cast<uint16_t>(a0 | (b0 & 0x03) << 8);
-    op.block = (b0 >> 2) & 0x07;
-    op.key_on = (b0 & 0x20) != 0;
-    op.feedback = (c0 >> 1) & 0x07;
-    op.additive = (c0 & 0x01) != 0;
-    update_derived(chip, op);
+    Opl2Operator& op = chip.slot[p.slot];
+    op.reg[p.field] = p.value;
+    decode(chip, op, p.slot);
 }
 
-// ---- envelope generator -----------------------------------------------------------------
-
-// Advances the envelope by one sample; returns true when a key-on restarts the phase.
-// steps: this sample's row of the envelope step table, by effective rate.
-ALWAYS_INLINE bool step_envelope(const uint8_t* steps, Opl2Operator& op, bool key)
+// The queue is a ring kept in the order of the pickups' samples, and for one sample in the
+// order they were made: a later write to the same register of the same slot is never taken
+// before an earlier one.
+Opl2Pickup& queued(Opl2& chip, uint32_t i)
 {
-    bool restart = false;
-    if (key) {
-        if (op.envelope == Opl2Envelope::Release) {
-            op.envelope = Opl2Envelope::Attack;
-            restart = true;
-            if (op.rate[0] >= RATE_INSTANT) {
-                op.level = 0;
+    return chip.pickups[(chip.pickup_head + i) & (OPL2_PICKUP_QUEUE - 1)];
+}
+
+void take_first_pickup(Opl2& chip)
+{
+    apply_pickup(chip, queued(chip, 0));
+    chip.pickup_head = (chip.pickup_head + 1) & (OPL2_PICKUP_QUEUE - 1);
+    --chip.pickup_count;
+    chip.next_pickup = chip.pickup_count ? queued(chip, 0).sample : UINT64_MAX;
+}
+
+void apply_due_pickups(Opl2& chip, uint64_t sample)
+{
+    while (chip.next_pickup <= sample) {
+        take_first_pickup(chip);
+    }
+}
+
+void queue_pickup(Opl2& chip, uint64_t sample, int slot, Opl2Field field, uint8_t value)
+{
+    if (sample < chip.samples) {
+        sample = chip.samples;
+    }
+    if (chip.pickup_count == OPL2_PICKUP_QUEUE) {
+        take_first_pickup(chip);  // far more writes in flight than the chip takes: it lands now
+    }
+    uint32_t at = chip.pickup_count++;
+    for (; at > 0 && queued(chip, at - 1).sample > sample; --at) {
+        queued(chip, at) = queued(chip, at - 1);
+    }
+    queued(chip, at) = {sample, static_cast<uint8_t>(slot), static_cast<uint8_t>(field), value};
+    chip.next_pickup = queued(chip, 0).sample;
+}
+
+// ---- timers -------------------------------------------------------------------------------
+
+// Timer 1 counts every 4 samples, timer 2 every 16: at the start of each sample before one
+// whose number is a multiple of 4 (16), before anything written in that sample. At an
+// overflow it loads its preset again, and timer 1 in composite sine mode keys every operator
+// on for the next sample. Starting a timer loads its preset at once with the same key-on, as
+// an overflow (`composite`: a timer started at ΦM 0 and at ΦM 54 keys the next sample).
+constexpr uint64_t COUNT_EVERY[2] = {4, 16};
+
+void composite_key_on(Opl2& chip, uint64_t sample)
+{
+    if (!chip.composite_sine) {
+        return;
+    }
+    for (int s = 0; s < 18; ++s) {
+        queue_pickup(chip, sample, s, OPL2_FIELD_CSM, 1);
+        queue_pickup(chip, sample + 1, s, OPL2_FIELD_CSM, 0);
+    }
+}
+
+// Makes the counts of the samples before to_sample: the count made at the start of sample k
+// is timer 1's when k + 1 is a multiple of 4.
+void run_timers(Opl2& chip, uint64_t to_sample)
+{
+    if (!chip.timer[0].running && !chip.timer[1].running) {
+        chip.timer_sample = to_sample > chip.timer_sample ? to_sample : chip.timer_sample;
+        return;
+    }
+    for (uint64_t k = chip.timer_sample; k < to_sample; ++k) {
+        for (int i = 0; i < 2; ++i) {
+            Opl2Timer& timer = chip.timer[i];
+            if (!timer.running || (k + 1) % COUNT_EVERY[i] != 0 || ++timer.count != 0) {
+                continue;
+            }
+            timer.count = timer.preset;
+            if (!timer.masked) {
+                timer.flag = true;
+            }
+            if (i == 0) {
+                composite_key_on(chip, k + 1);
             }
         }
-    } else if (op.envelope != Opl2Envelope::Release) {
-        op.envelope = Opl2Envelope::Release;
     }
-
-    const uint8_t rate = op.rate[static_cast<int>(op.envelope)];
-    switch (op.envelope) {
-        case Opl2Envelope::Attack: {
-            if (op.level == 0) {
-                if (!restart) {
-                    op.envelope = Opl2Envelope::Decay;
-                }
-                return restart;
-            }
-            // At rate_hi 15 the attack only happens at key-on: an attack in progress
-            // whose rate becomes 60-63 freezes where it is.
-            if (rate >= RATE_INSTANT) {
-                return restart;
-            }
-            // S, M, L move the level by ~L/8, ~L/4, ~L/2; no step moves it by nothing.
-            const int step = steps[rate];
-            const int inverted = -static_cast<int>(op.level) - 1;
-            op.level = static_cast<uint16_t>(op.level + ((inverted >> (4 - step)) & -(step != 0)));
-            return restart;
-        }
-        case Opl2Envelope::Decay: {
-            const int sustain = op.sustain_level == 15 ? 31 : op.sustain_level;
-            if ((op.level >> 4) == sustain) {
-                op.envelope = Opl2Envelope::Sustain;
-                return restart;
-            }
-            break;
-        }
-        case Opl2Envelope::Sustain:
-        case Opl2Envelope::Release:
-            break;
+    if (to_sample > chip.timer_sample) {
+        chip.timer_sample = to_sample;
     }
-    op.level = static_cast<uint16_t>(op.level + ((1 << steps[rate]) >> 1));  // 0, 1, 2, 4
-    if (op.level >= LEVEL_MUTE) {
-        op.level = LEVEL_MAX;
-    }
-    return restart;
 }
 
-// ---- operator -------------------------------------------------------------------------
-
-bool muted(const Opl2Operator& op)
+// The sample a write at ΦM phi falls in, for the timers (0 before sample 0).
+uint64_t sample_of(int64_t phi)
 {
-    return op.envelope != Opl2Envelope::Attack && op.level >= LEVEL_MUTE;
+    return phi < 0 ? 0 : static_cast<uint64_t>(phi / SAMPLE_PHI);
 }
 
-// The operator's 13-bit output at 10-bit phase theta.
-// What every slot of one sample shares, read from the chip once.
-struct SampleContext {
-    const Opl2Tables& tables;
-    const uint8_t* steps;          // this sample's envelope steps by effective rate
-    uint32_t tremolo_attenuation;  // added by operators with AM on
-    uint32_t attenuation_mask;     // 0 under test bit 0 (envelopes at 0), else all ones
-    int symmetric;                 // 1 when the negative half is -v instead of -v - 1
-    bool phase_hold;
-    bool extra_keys;  // rhythm mode or a composite sine key-on
-};
+// ---- writes -------------------------------------------------------------------------------
 
-// The operator's 13-bit output at 10-bit phase theta: log-sine of the phase plus the
-// attenuation, back to linear through the exponent ROM. Negative halves are the one's
-// complement (-v - 1) on the chip. Branch-free: a sine's sign flips every half cycle, which no
-// predictor follows.
-ALWAYS_INLINE int16_t operator_output(const SampleContext& s, const Opl2Operator& op,
-                                      uint32_t theta)
+bool operator_slot(uint8_t reg, int& slot)
 {
-    uint32_t attenuation =
-        op.level + op.fixed_attenuation + (s.tremolo_attenuation & -uint32_t{op.tremolo});
-    attenuation = (attenuation < LEVEL_MAX ? attenuation : LEVEL_MAX) & s.attenuation_mask;
-    const uint32_t wave = s.tables.wave[op.waveform][theta];
-    uint32_t total = (wave & 0x0FFF) + (attenuation << 3);
-    total = total < 4095 ? total : 4095;
-    const int magnitude = s.tables.linear[total];
-    const int negate = -static_cast<int>(wave >> 15);  // 0 or all ones
-    return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
+    const int offset = reg & 0x1F;
+    if (offset >= 0x16 || (offset & 7) >= 6) {
+        return false;
+    }
+    slot = (offset >> 3) * 6 + (offset & 7);
+    return true;
 }
 
-bool rhythm_key(const Opl2& chip, int slot)
+Opl2Field operator_field(uint8_t reg)
 {
-    switch (slot) {
-        case 12:
-        case 15:
-            return chip.rhythm_keys & 0x10;
-        case SLOT_SNARE:
-            return chip.rhythm_keys & 0x08;
-        case SLOT_TOM:
-            return chip.rhythm_keys & 0x04;
-        case SLOT_CYMBAL:
-            return chip.rhythm_keys & 0x02;
-        case SLOT_HIHAT:
-            return chip.rhythm_keys & 0x01;
+    switch (reg & 0xE0) {
+        case 0x20:
+            return OPL2_FIELD_20;
+        case 0x40:
+            return OPL2_FIELD_40;
+        case 0x60:
+            return OPL2_FIELD_60;
+        case 0x80:
+            return OPL2_FIELD_80;
         default:
-            return false;
+            return OPL2_FIELD_E0;
     }
 }
 
-// Envelope and phase of one slot, moved on to the next sample.
-ALWAYS_INLINE void step_slot(Opl2& chip, const SampleContext& s, int slot)
-{
-    Opl2Operator& op = chip.slot[slot];
-    const bool key = op.key_on || (s.extra_keys &&
-                                   (chip.composite_key || (chip.rhythm && rhythm_key(chip, slot))));
-    bool restart = false;
-    if (key || op.envelope != Opl2Envelope::Release || op.level != LEVEL_MAX) {
-        restart = step_envelope(s.steps, op, key);
-    }
-    const uint32_t from = restart || s.phase_hold ? 0 : op.phase;
-    op.phase = (from + op.increment) & PHASE_MASK;
-}
-
-uint32_t feedback_phase(const Opl2Operator& op)
-{
-    if (op.feedback == 0) {
-        return 0;
-    }
-    return static_cast<uint32_t>((op.output + op.previous_output) >> (9 - op.feedback));
-}
-
-// ---- global counters --------------------------------------------------------------------
-
-void tick_timer(Opl2& chip, int index)
-{
-    Opl2Timer& timer = chip.timer[index];
-    if (!timer.running) {
-        return;
-    }
-    if (++timer.count == 0) {
-        timer.count = timer.preset;
-        if (!timer.masked) {
-            timer.flag = true;
-        }
-        if (index == 0 && chip.composite_sine) {
-            chip.composite_key = true;
-        }
-    }
-}
-
-void step_vibrato(Opl2& chip)
-{
-    chip.vibrato_position = (chip.vibrato_position + 1) & 7;
-    for (Opl2Operator& op : chip.slot) {
-        if (op.vibrato) {
-            update_increment(chip, op);
-        }
-    }
-}
-
-void step_counters(Opl2& chip)
-{
-    chip.composite_key = false;
-    // The tremolo value moved last sample is seen from this one on.
-    const int position = chip.tremolo_position;
-    chip.tremolo = static_cast<uint8_t>(position <= 105 ? position : 210 - position);
-    if (chip.test & TEST_LFO_RESET) {
-        chip.lfo_counter = 0;
-        chip.tremolo_position = 0;
-        if (chip.vibrato_position != 0) {
-            chip.vibrato_position = 7;  // the step below wraps it to 0
-            step_vibrato(chip);
-        }
-    } else {
-        chip.lfo_counter = (chip.lfo_counter + 1) & 0x3FF;
-        if ((chip.lfo_counter & 63) == 0) {
-            chip.tremolo_position = chip.tremolo_position == 209 ? 0 : chip.tremolo_position + 1;
-        }
-        if (chip.lfo_counter == 0) {
-            step_vibrato(chip);
-        }
-    }
-    if ((chip.lfo_counter & 3) == 0) {
-        tick_timer(chip, 0);
-    }
-    if ((chip.lfo_counter & 15) == 0) {
-        tick_timer(chip, 1);
-    }
-}
-
-void latch_envelope_counter(Opl2& chip)
-{
-    if (chip.envelope_odd_sample) {
-        return;
-    }
-    const uint32_t counter = chip.envelope_counter;
-    chip.envelope_shift =
-        (counter & 0x1FFF) == 0 ? 0 : static_cast<uint8_t>(1 + __builtin_ctz(counter));
-    chip.envelope_counter_low = counter & 3;
-    chip.envelope_counter = (counter + 1) & 0x3FFFF;
-}
-
-// The noise bit after one sample: the LFSR (x^23 + x^9 + 1) steps once a slot.
-bool step_noise(Opl2& chip)
-{
-    uint32_t lfsr = chip.noise;
-    for (int i = 0; i < 18; ++i) {
-        const uint32_t bit = ((lfsr >> 22) ^ (lfsr >> 8)) & 1;
-        lfsr = ((lfsr << 1) | bit) & NOISE_MASK;
-        if (lfsr == 0) {
-            lfsr = 1;
-        }
-    }
-    chip.noise = lfsr;
-    return lfsr & 1;
-}
-
-struct PercussionPhases {
-    uint32_t hihat;
-    uint32_t snare;
-    uint32_t cymbal;
+// The sample in which a slot whose moment is `moment` first uses a write whose data strobe
+// started at ΦM phi; `lost_from`: a strobe at or before the take moment loses it.
+struct Reach {
+    uint64_t sample;
+    int64_t take;  // ΦM by which the slot (or channel) has taken it
 };
 
-// In rhythm mode the hi-hat, snare and cymbal read phases made of a few bits of the hi-hat
-// and cymbal slots' phases and a noise bit: bits 2, 3, 7 of one and 3, 5 of the other ring
-// against each other, bit 8 of the hi-hat slot drives the snare.
-PercussionPhases percussion_phases(const Opl2& chip, bool noise)
+Reach reach(const Opl2& chip, int64_t phi, int moment)
 {
-    const uint32_t hh = chip.slot[SLOT_HIHAT].phase >> 9;
-    const uint32_t tc = chip.slot[SLOT_CYMBAL].phase >> 9;
-    const uint32_t ring = (((hh >> 2) ^ (hh >> 7)) | (hh >> 3) | ((tc >> 3) ^ (tc >> 5))) & 1;
-    const uint32_t bit8 = (hh >> 8) & 1;
-    return {ring << 9 | ((ring ^ noise) ? 0xD0 : 0x34), bit8 << 9 | (bit8 ^ noise) << 8,
-            ring << 9 | 0x100};
+    if (!(chip.quirks & OPL2_QUIRK_SLOT_WRITE_TIMING)) {
+        const int64_t k = div_ceil(phi, SAMPLE_PHI);
+        return {static_cast<uint64_t>(k < 0 ? 0 : k), phi};
+    }
+    const int64_t k = div_ceil(phi - moment, SAMPLE_PHI);
+    return {static_cast<uint64_t>(k < 0 ? 0 : k), k * SAMPLE_PHI + moment + TAKE_AFTER_MOMENT};
 }
 
-// A carrier is always heard, a modulator only in additive connection.
-constexpr bool IS_CARRIER[18] = {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1};
-
-}  // namespace
-
-void opl2_reset(Opl2& chip, uint32_t quirks)
+void queue_if_taken(Opl2& chip, const Reach& r, int64_t overtaken, int slot, Opl2Field field,
+                    uint8_t value)
 {
-    std::memset(&chip, 0, sizeof chip);
-    chip.quirks = quirks;
-    chip.noise = 1;
-    for (Opl2Operator& op : chip.slot) {
-        op.envelope = Opl2Envelope::Release;
-        op.level = LEVEL_MAX;
-        op.multiplier_x2 = OPL2_MULTIPLIER_X2[0];
+    if (overtaken > r.take) {
+        queue_pickup(chip, r.sample, slot, field, value);
+    } else {
+        ++chip.lost_writes;
     }
 }
 
-void opl2_write_address(Opl2& chip, uint8_t address)
+// A write to a register the chip takes at once: 01h-08h and BDh.
+void write_global(Opl2& chip, int64_t phi, uint8_t reg, uint8_t value)
 {
-    chip.address = address;
-}
-
-void opl2_write_data(Opl2& chip, uint8_t value)
-{
-    opl2_write(chip, chip.address, value);
-}
-
-// Register map (write only):
-//   01h       --x----- waveform select enable; x-xxx-x- test bits (7: LFO reset,
-//                       3: fast LFO, 2: phase hold, 1: fast timers, 0: envelopes at 0)
-//   02h       xxxxxxxx timer 1 preset, counts every 4 samples (80 us)
-//   03h       xxxxxxxx timer 2 preset, counts every 16 samples (320 us)
-//   04h       x------- clear both flags, the rest of the write ignored
-//             -xx----- mask timer 1, timer 2
-//             ------xx start timer 2, timer 1 (loads the preset)
-//   08h       x------- composite sine mode; -x------ note select (KSR split bit)
-//   20h-35h   x------- tremolo; -x------ vibrato; --x----- sustained; ---x---- KSR
-//             ----xxxx frequency multiple
-//   40h-55h   xx------ key scale level; --xxxxxx total level
-//   60h-75h   xxxx---- attack rate; ----xxxx decay rate
-//   80h-95h   xxxx---- sustain level; ----xxxx release rate
-//   A0h-A8h   xxxxxxxx F-number bits 7-0
-//   B0h-B8h   --x----- key on; ---xxx-- block; ------xx F-number bits 9-8
-//   BDh       x------- tremolo depth 4.8 dB; -x------ vibrato depth 14 cent
-//             --x----- rhythm mode; ---xxxxx keys of BD, SD, TOM, TC, HH
-//   C0h-C8h   ----xxx- feedback; -------x additive connection
-//   E0h-F5h   ------xx waveform (needs waveform select enable)
-// Operator registers: offsets 00-05, 08-0D, 10-15 within each group; the others do nothing.
-void opl2_write(Opl2& chip, uint8_t reg, uint8_t value)
-{
-    chip.address = reg;
-    if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
-        const int offset = reg & 0x1F;
-        if (offset >= 0x16 || (offset & 7) >= 6) {
-            return;
-        }
-        if (reg >= 0xE0 && !chip.waveform_select) {
-            return;  // ignored, and the stored waveform stays in use
-        }
-        chip.registers[reg] = value;
-        Opl2Operator& op = chip.slot[(offset >> 3) * 6 + (offset & 7)];
-        switch (reg & 0xE0) {
-            case 0x20:
-                op.tremolo = value & 0x80;
-                op.vibrato = value & 0x40;
-                op.sustained = value & 0x20;
-                op.key_scale_rate = value & 0x10;
-                op.multiplier_x2 = OPL2_MULTIPLIER_X2[value & 0x0F];
-                update_derived(chip, op);
-                break;
-            case 0x40:
-                op.key_scale_level = value >> 6;
-                op.total_level = value & 0x3F;
-                update_attenuation(op);
-                break;
-            case 0x60:
-                op.attack_rate = value >> 4;
-                op.decay_rate = value & 0x0F;
-                update_rates(op);
-                break;
-            case 0x80:
-                op.sustain_level = value >> 4;
-                op.release_rate = value & 0x0F;
-                update_rates(op);
-                break;
-            default:
-                op.waveform = value & 0x03;
-                break;
-        }
-        return;
-    }
-    if (reg >= 0xA0 && reg != 0xBD) {
-        int channel = reg & 0x0F;
-        if (channel > 8) {
-            constexpr int8_t ALIAS[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, -1, -1, 0, 1};
-            if (!(chip.quirks & OPL2_QUIRK_CHANNEL_ADDRESS_ALIAS) || ALIAS[channel] < 0) {
-                return;
-            }
-            channel = ALIAS[channel];
-            reg = static_cast<uint8_t>((reg & 0xF0) | channel);
-        }
-        chip.registers[reg] = value;
-        const int m = MODULATOR_SLOT[channel];
-        pick_up_channel(chip, chip.slot[m + CARRIER_DISTANCE], channel);
-        if (channel < 3 && (chip.quirks & OPL2_QUIRK_LATE_MODULATOR_PICKUP)) {
-            chip.modulator_pickup |= static_cast<uint8_t>(1 << channel);
-        } else {
-            pick_up_channel(chip, chip.slot[m], channel);
-        }
-        return;
-    }
-    chip.registers[reg] = value;
     switch (reg) {
         case 0x01:
             chip.test = value;
@@ -480,12 +336,13 @@ void opl2_write(Opl2& chip, uint8_t reg, uint8_t value)
             }
             break;
         case 0x02:
-            chip.timer[0].preset = value;
-            break;
         case 0x03:
-            chip.timer[1].preset = value;
-            break;
         case 0x04:
+            run_timers(chip, sample_of(phi) + 1);
+            if (reg != 0x04) {
+                chip.timer[reg - 0x02].preset = value;
+                break;
+            }
             if (value & 0x80) {
                 chip.timer[0].flag = false;
                 chip.timer[1].flag = false;
@@ -500,24 +357,29 @@ void opl2_write(Opl2& chip, uint8_t reg, uint8_t value)
                 const bool start = value & (1 << i);
                 if (start && !timer.running) {
                     timer.count = timer.preset;
+                    if (i == 0) {
+                        composite_key_on(chip, sample_of(phi) + 1);
+                    }
                 }
                 timer.running = start;
             }
             break;
         case 0x08:
+            run_timers(chip, sample_of(phi) + 1);
             chip.composite_sine = value & 0x80;
-            chip.note_select = value & 0x40;
-            for (Opl2Operator& op : chip.slot) {
-                update_rate_offset(chip, op);
+            for (int s = 0; s < 18; ++s) {
+                const Reach r = reach(chip, phi, BD_MOMENT_SLOT_0 + SLOT_PHI * s);
+                queue_pickup(chip, r.sample, s, OPL2_FIELD_08, value);
             }
             break;
         case 0xBD:
-            chip.tremolo_deep = value & 0x80;
-            chip.vibrato_deep = value & 0x40;
-            chip.rhythm = value & 0x20;
-            chip.rhythm_keys = value & 0x1F;
-            for (Opl2Operator& op : chip.slot) {
-                update_increment(chip, op);
+            for (int s = 0; s < 18; ++s) {
+                const Reach r = reach(chip, phi, BD_MOMENT_SLOT_0 + SLOT_PHI * s);
+                queue_pickup(chip, r.sample, s, OPL2_FIELD_BD, value);
+                const Reach early = reach(chip, phi, BD_MOMENT_SLOT_0 + SLOT_PHI * (s - 1));
+                queue_pickup(chip, early.sample, s, OPL2_FIELD_KEY_RHYTHM, value);
+                const Reach out = reach(chip, phi, RHYTHM_MOMENT_SLOT_0 + SLOT_PHI * s);
+                queue_pickup(chip, out.sample, s, OPL2_FIELD_RHYTHM, value);
             }
             break;
         default:
@@ -525,99 +387,791 @@ void opl2_write(Opl2& chip, uint8_t reg, uint8_t value)
     }
 }
 
-uint8_t opl2_read_status(const Opl2& chip)
+// Register map (write only):
+//   01h       --x----- waveform select enable; x-xxx-x- test bits (7: LFO reset,
+//                       3: fast LFO, 2: phase hold, 1: fast timers, 0: envelopes at 0)
+//   02h       xxxxxxxx timer 1 preset, counts every 4 samples (80 us)
+//   03h       xxxxxxxx timer 2 preset, counts every 16 samples (320 us)
+//   04h       x------- clear both flags, the rest of the write ignored
+//             -xx----- mask timer 1, timer 2
+//             ------xx start timer 2, timer 1
+//   08h       x------- composite sine mode; -x------ note select (KSR split bit)
+//   20h-35h   x------- tremolo; -x------ vibrato; --x----- sustained; ---x---- KSR
+//             ----xxxx frequency multiple
+//   40h-55h   xx------ key scale level; --xxxxxx total level
+//   60h-75h   xxxx---- attack rate; ----xxxx decay rate
+//   80h-95h   xxxx---- sustain level; ----xxxx release rate
+//   A0h-A8h   xxxxxxxx F-number bits 7-0
+//   B0h-B8h   --x----- key on; ---xxx-- block; ------xx F-number bits 9-8
+//   BDh       x------- tremolo depth 4.8 dB; -x------ vibrato depth 14 cent
+//             --x----- rhythm mode; ---xxxxx keys of BD, SD, TOM, TC, HH
+//   C0h-C8h   ----xxx- feedback; -------x additive connection
+//   E0h-F5h   ------xx waveform (needs waveform select enable)
+// Operator registers: offsets 00-05, 08-0D, 10-15 within each group; the others do nothing.
+//
+// Takes the write at phi; a strobe at `overtaken` loses it for every slot that has not taken
+// it by then.
+void take_write(Opl2& chip, int64_t phi, uint8_t reg, uint8_t value, int64_t overtaken)
 {
+    if ((reg >= 0x20 && reg < 0xA0) || reg >= 0xE0) {
+        int slot;
+        if (!operator_slot(reg, slot) || (reg >= 0xE0 && !chip.waveform_select)) {
+            return;  // no operator; or a waveform write ignored, the stored waveform kept
+        }
+        chip.registers[reg] = value;
+        const Reach r = reach(chip, phi, OPERATOR_MOMENT_SLOT_0 + SLOT_PHI * slot);
+        queue_if_taken(chip, r, overtaken, slot, operator_field(reg), value);
+        return;
+    }
+    if (reg >= 0xA0 && reg <= 0xC8 && reg != 0xBD) {
+        int channel = reg & 0x0F;
+        if (channel > 8) {
+            constexpr int8_t ALIAS[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 2, -1, -1, 0, 1};
+            if (!(chip.quirks & OPL2_QUIRK_CHANNEL_ADDRESS_ALIAS) || ALIAS[channel] < 0) {
+                return;
+            }
+            channel = ALIAS[channel];
+            reg = static_cast<uint8_t>((reg & 0xF0) | channel);
+        }
+        chip.registers[reg] = value;
+        const int modulator = MODULATOR_SLOT[channel];
+        const int carrier = modulator + CARRIER_DISTANCE;
+        const int moment = CHANNEL_MOMENT_CHANNEL_0 + SLOT_PHI * channel;
+        const Reach r = reach(chip, phi, moment);
+        if (overtaken <= r.take) {
+            ++chip.lost_writes;  // the channel takes it for both operators at one moment
+            return;
+        }
+        const Reach late = reach(chip, phi, moment - SAMPLE_PHI);
+        const Opl2Field field = reg < 0xB0   ? OPL2_FIELD_A0
+                                : reg < 0xC0 ? OPL2_FIELD_B0
+                                             : OPL2_FIELD_C0;
+        queue_pickup(chip, r.sample, carrier, field, value);
+        queue_pickup(chip, channel < 3 ? late.sample : r.sample, modulator, field, value);
+        if (field == OPL2_FIELD_C0) {
+            queue_pickup(chip, channel < 6 ? late.sample : r.sample, modulator, OPL2_FIELD_FB,
+                         value);
+        }
+        return;
+    }
+    chip.registers[reg] = value;
+    write_global(chip, phi, reg, value);
+}
+
+bool taken_at_once(uint8_t reg)
+{
+    return reg < 0x20 || reg == 0xBD;
+}
+
+// The pending write meets the next strobe, at phi with byte `byte`, or none (phi INT64_MAX).
+void settle_pending(Opl2& chip, int64_t phi, uint8_t byte)
+{
+    if (!chip.pending.active) {
+        return;
+    }
+    chip.pending.active = false;
+    const Opl2PendingWrite w = chip.pending;
+    const bool timed = chip.quirks & OPL2_QUIRK_SLOT_WRITE_TIMING;
+    if (timed && phi < w.phi + DATA_LATCH_PHI[w.phi & 3]) {
+        // The next strobe's byte replaced the data before the chip latched it. A slot takes
+        // it at its moment for the first strobe; a register taken at once, from the second
+        // strobe on when that came after the chip had first sampled the data.
+        const bool late = taken_at_once(w.reg) && phi >= w.phi + DATA_SAMPLED_PHI;
+        ++chip.lost_writes;
+        take_write(chip, late ? phi : w.phi, w.reg, byte, phi);
+        return;
+    }
+    take_write(chip, w.phi, w.reg, w.value, timed ? phi : INT64_MAX);
+}
+
+}  // namespace
+
+// ---- reset and ports ------------------------------------------------------------------------
+
+void opl2_reset(Opl2& chip, uint32_t quirks)
+{
+    std::memset(&chip, 0, sizeof chip);
+    chip.quirks = quirks;
+    chip.noise = NOISE_AT_SAMPLE_0;
+    chip.next_pickup = UINT64_MAX;
+    chip.address_phi = INT64_MIN / 2;
+    chip.settled_phi = INT64_MIN / 2;
+    for (int s = 0; s < 18; ++s) {
+        Opl2Operator& op = chip.slot[s];
+        op.envelope = Opl2Envelope::Release;
+        op.level = LEVEL_MAX;
+        decode(chip, op, s);
+    }
+}
+
+void opl2_write_address_at(Opl2& chip, int64_t phi, uint8_t address)
+{
+    settle_pending(chip, phi, address);
+    chip.address = address;
+    chip.address_phi = phi;
+}
+
+void opl2_write_data_at(Opl2& chip, int64_t phi, uint8_t value)
+{
+    settle_pending(chip, phi, value);
+    if ((chip.quirks & OPL2_QUIRK_SLOT_WRITE_TIMING) &&
+        phi - chip.address_phi < ADDRESS_SETTLE_PHI[phi & 3]) {
+        chip.address = value;  // the address had not settled: the data byte is taken for it
+        ++chip.lost_writes;
+    }
+    chip.pending = {true, phi, chip.address, value};
+}
+
+uint64_t opl2_settle(Opl2& chip, int64_t phi)
+{
+    if (phi > chip.settled_phi) {
+        chip.settled_phi = phi;
+    }
+    const Opl2PendingWrite& w = chip.pending;
+    if (w.active && (w.phi + LATEST_TAKE_PHI < phi ||
+                     (taken_at_once(w.reg) && w.phi + DATA_LATCH_PHI[w.phi & 3] <= phi))) {
+        settle_pending(chip, INT64_MAX, 0);  // no strobe came while it could change the write
+    }
+    // Sample k is final once no strobe still to come can reach it.
+    const int64_t first_open = w.active ? w.phi : phi;
+    const int64_t ready = div_ceil(first_open - LATEST_MOMENT, SAMPLE_PHI);
+    return static_cast<uint64_t>(ready < 0 ? 0 : ready);
+}
+
+void opl2_write(Opl2& chip, uint8_t reg, uint8_t value)
+{
+    settle_pending(chip, INT64_MAX, 0);
+    const uint32_t quirks = chip.quirks;
+    chip.quirks &= ~OPL2_QUIRK_SLOT_WRITE_TIMING;
+    const int64_t phi = static_cast<int64_t>(chip.samples) * SAMPLE_PHI;
+    take_write(chip, phi, reg, value, INT64_MAX);
+    chip.quirks = quirks;
+}
+
+uint8_t opl2_read_status(Opl2& chip, int64_t phi)
+{
+    run_timers(chip, sample_of(phi) + 1);
     const bool t1 = chip.timer[0].flag;
     const bool t2 = chip.timer[1].flag;
     return static_cast<uint8_t>((t1 || t2 ? 0x80 : 0) | (t1 ? 0x40 : 0) | (t2 ? 0x20 : 0) |
                                 STATUS_UNDRIVEN_BITS);
 }
 
+// ---- the sample -------------------------------------------------------------------------------
+
+namespace {
+
+// The LFSR (x^23 + x^9 + 1) steps 18 times a sample, once a slot: bit 22 XOR bit 8 shifted in.
+// Nine steps at once: new bit p (0-8) is old bit p + 14 XOR old bit p.
+uint32_t noise_after(uint32_t lfsr, uint64_t samples)
+{
+    for (uint64_t i = 0; i < 2 * samples; ++i) {
+        lfsr = ((lfsr << 9) | (((lfsr >> 14) ^ lfsr) & 0x1FF)) & NOISE_MASK;
+    }
+    return lfsr;
+}
+
+// The noise register at the start of sample k.
+uint32_t noise_at(Opl2& chip, uint64_t k)
+{
+    if (k > chip.noise_sample) {
+        chip.noise = noise_after(chip.noise, k - chip.noise_sample);
+        chip.noise_sample = k;
+    }
+    return chip.noise;
+}
+
+uint8_t tremolo_of(uint64_t k)
+{
+    if (k == 0) {
+        return 0;
+    }
+    const int p = static_cast<int>(((k - 1) >> 6) % 210);
+    return static_cast<uint8_t>(p <= 105 ? p : 210 - p);
+}
+
+// The LFO as sample k uses it: the tremolo steps every 64 samples, the vibrato every 1024.
+void start_lfo(Opl2& chip, uint64_t k)
+{
+    if (((k - 1) & 63) == 0) {
+        chip.tremolo = tremolo_of(k);
+    }
+    if ((k & 1023) == 0) {
+        chip.vibrato_position = static_cast<uint8_t>((k >> 10) & 7);
+        for (Opl2Operator& op : chip.slot) {
+            if (op.vibrato) {
+                update_increment(chip, op);
+            }
+        }
+    }
+}
+
+// In every even sample the envelope timer is latched and counts on.
+void latch_envelope_timer(Opl2& chip, uint64_t k)
+{
+    if ((k & 1) == 0) {
+        const uint32_t counter = chip.envelope_counter;
+        chip.envelope_shift =
+            (counter & 0x1FFF) == 0 ? 0 : static_cast<uint8_t>(1 + __builtin_ctz(counter));
+        chip.envelope_counter_low = counter & 3;
+        uint32_t next = counter + 1;
+        if (chip.envelope_carry) {
+            ++next;
+        }
+        chip.envelope_carry =
+            (chip.quirks & OPL2_QUIRK_ENVELOPE_TIMER_CARRY) && next > ENVELOPE_COUNTER_MASK;
+        chip.envelope_counter = next & ENVELOPE_COUNTER_MASK;
+    }
+}
+
+// The global counters as sample k uses them.
+void start_sample(Opl2& chip, uint64_t k)
+{
+    start_lfo(chip, k);
+    latch_envelope_timer(chip, k);
+}
+
+// What every slot of one sample shares.
+struct SampleContext {
+    const Opl2Tables& tables;
+    const uint8_t* steps;  // this sample's envelope steps by effective rate
+    uint32_t tremolo;
+    uint32_t attenuation_mask;  // 0 under test bit 0 (envelopes at 0), else all ones
+    int symmetric;              // 1 when the negative half is -v instead of -v - 1
+    bool phase_hold;
+};
+
+// The operator's 13-bit output at 10-bit phase theta: log-sine of the phase plus the
+// attenuation, back to linear through the exponent ROM. Negative halves are the one's
+// complement (-v - 1) on the chip.
+ALWAYS_INLINE int16_t operator_output(const SampleContext& s, const Opl2Operator& op,
+                                      uint32_t theta)
+{
+    uint32_t attenuation =
+        op.level + op.fixed_attenuation + ((s.tremolo >> op.tremolo_shift) & -uint32_t{op.tremolo});
+    attenuation = (attenuation < LEVEL_MAX ? attenuation : LEVEL_MAX) & s.attenuation_mask;
+    const uint32_t wave = s.tables.wave[op.waveform][theta & 0x3FF];
+    uint32_t total = (wave & 0x0FFF) + (attenuation << 3);
+    total = total < 4095 ? total : 4095;
+    const int magnitude = s.tables.linear[total];
+    const int negate = -static_cast<int>(wave >> 15);  // 0 or all ones
+    return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
+}
+
+ALWAYS_INLINE void level_step(Opl2Operator& op, int step)
+{
+    op.level = static_cast<uint16_t>(op.level + ((1 << step) >> 1));  // 0, 1, 2, 4
+}
+
+// One sample of the envelope in its state: attack, decay, sustain or release.
+ALWAYS_INLINE void envelope_step(const SampleContext& s, Opl2Operator& op)
+{
+    if (op.envelope != Opl2Envelope::Attack && op.level >= LEVEL_MUTE) {
+        op.level = LEVEL_MAX;
+        return;
+    }
+    const uint8_t rate = op.rate[static_cast<int>(op.envelope)];
+    switch (op.envelope) {
+        case Opl2Envelope::Attack: {
+            if (op.level == 0) {
+                op.envelope = Opl2Envelope::Decay;
+                return;
+            }
+            // At rate_hi 15 the attack only happens at key-on: an attack in progress whose
+            // rate becomes 60-63 stops where it is.
+            if (rate >= RATE_INSTANT) {
+                return;
+            }
+            // S, M, L move the level by ~L/8, ~L/4, ~L/2 (rounded down), so never by nothing.
+            const int step = s.steps[rate];
+            if (step != 0) {
+                const int inverted = -static_cast<int>(op.level) - 1;
+                op.level = static_cast<uint16_t>(op.level + (inverted >> (4 - step)));
+            }
+            return;
+        }
+        case Opl2Envelope::Decay:
+            if ((op.level >> 4) == op.sustain_level) {
+                op.envelope = Opl2Envelope::Sustain;
+                return;
+            }
+            break;
+        case Opl2Envelope::Sustain:
+        case Opl2Envelope::Release:
+            break;
+    }
+    level_step(op, s.steps[rate]);
+}
+
+// The envelope of one slot moved on past this sample; true when a key-on restarts the phase.
+ALWAYS_INLINE bool advance_envelope(const SampleContext& s, Opl2Operator& op)
+{
+    if (op.key && op.envelope == Opl2Envelope::Release) {
+        // The key-on sample: no step; attack from the next sample, at once to 0 at rate 60-63.
+        op.envelope = Opl2Envelope::Attack;
+        if (op.rate[0] >= RATE_INSTANT) {
+            op.level = 0;
+        }
+        return true;
+    }
+    if (!op.key && op.envelope != Opl2Envelope::Release) {
+        // The key-off sample: the step of the state it was in (none in attack), then release.
+        if (op.envelope != Opl2Envelope::Attack) {
+            envelope_step(s, op);
+        }
+        op.envelope = Opl2Envelope::Release;
+        return false;
+    }
+    envelope_step(s, op);
+    return false;
+}
+
+// The envelope and phase of one slot, moved on past this sample.
+ALWAYS_INLINE void advance_slot(const SampleContext& s, Opl2Operator& op)
+{
+    const bool restart = advance_envelope(s, op);
+    const uint32_t from = restart || s.phase_hold ? 0 : op.phase;
+    op.phase = (from + op.increment) & PHASE_MASK;
+}
+
+ALWAYS_INLINE bool in_mix(bool leave_out_muted, const Opl2Operator& op)
+{
+    const bool key_on_sample = op.key && op.envelope == Opl2Envelope::Release;
+    return !leave_out_muted || op.envelope == Opl2Envelope::Attack || op.level < LEVEL_MUTE ||
+           key_on_sample;
+}
+
+ALWAYS_INLINE uint32_t feedback_phase(const Opl2Operator& op)
+{
+    if (op.feedback == 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>((op.output + op.previous_output) >> (9 - op.feedback));
+}
+
+// The bit the hi-hat's and the cymbal's 10-bit phases make together.
+uint32_t ring_bit(uint32_t hh, uint32_t tc)
+{
+    return (((hh >> 2) ^ (hh >> 7)) | ((hh >> 3) ^ (tc >> 5)) | ((tc >> 3) ^ (tc >> 5))) & 1;
+}
+
+bool rhythm_out(const Opl2Operator& op)
+{
+    return op.reg[OPL2_FIELD_RHYTHM] & BD_RHYTHM;
+}
+
+bool rhythm_phase(const Opl2Operator& op)
+{
+    return op.reg[OPL2_FIELD_BD] & BD_RHYTHM;
+}
+
+// ---- the block path ----------------------------------------------------------------------------
+//
+// Samples between two pickups, with no tremolo or vibrato step among them, channel by channel:
+// each channel's two slots stay in registers for the whole block. The same operations as
+// opl2_step, in another order; rhythm mode and the test bits take opl2_step.
+
+constexpr size_t BLOCK_MAX = 64;  // the tremolo steps every 64 samples
+
+bool block_path_fits(const Opl2& chip)
+{
+    if (chip.test & (TEST_ENVELOPE_ZERO | TEST_PHASE_HOLD)) {
+        return false;
+    }
+    for (int s = 12; s < 18; ++s) {
+        const uint8_t* reg = chip.slot[s].reg;
+        if ((reg[OPL2_FIELD_BD] | reg[OPL2_FIELD_RHYTHM] | reg[OPL2_FIELD_KEY_RHYTHM]) &
+            BD_RHYTHM) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The samples from chip.samples up to the next pickup, LFO step or timer count, at most n.
+size_t block_length(Opl2& chip, size_t n)
+{
+    const uint64_t k = chip.samples;
+    uint64_t end = k + (n < BLOCK_MAX ? n : BLOCK_MAX);
+    const uint64_t tremolo_step = ((k - 1) | 63) + 2;  // the next k' > k with k' - 1 = 0 mod 64
+    const uint64_t vibrato_step = (k | 1023) + 1;
+    end = end < tremolo_step ? end : tremolo_step;
+    end = end < vibrato_step ? end : vibrato_step;
+    // A composite sine key-on is a pickup: the timers run up to the first within the block.
+    if (chip.timer_sample <= k) {
+        run_timers(chip, k + 1);
+    }
+    if (chip.next_pickup <= k) {
+        apply_due_pickups(chip, k);
+    }
+    end = end < chip.next_pickup ? end : chip.next_pickup;
+    if (!chip.timer[0].running && !chip.timer[1].running) {
+        chip.timer_sample = end > chip.timer_sample ? end : chip.timer_sample;
+    }
+    while (chip.timer_sample < end) {
+        run_timers(chip, chip.timer_sample + 1);
+        end = end < chip.next_pickup ? end : chip.next_pickup;
+    }
+    return static_cast<size_t>(end - k);
+}
+
+struct BlockContext {
+    SampleContext sample;  // what every sample shares; steps set per sample
+    const uint8_t* const* steps;
+    bool leave_out_muted;
+};
+
+// One slot through a block. Its envelope is looked at only where something can happen: in the
+// first sample (a key-on or key-off is taken there), where its rate steps, and in the sample
+// after its level or state changed (the transitions and the mute take effect then). Between
+// those the slot's registers and envelope stay where they are, in the chip.
+struct Voice {
+    Opl2Operator& op;
+    const uint16_t* wave;
+    uint32_t phase;
+    uint32_t increment;
+    uint32_t base;  // fixed attenuation and tremolo
+    uint32_t shifted_attenuation;
+    uint8_t rate;
+    bool attention;
+    bool mixed;  // not left out of the mix as muted
+
+    ALWAYS_INLINE Voice(Opl2Operator& slot, const SampleContext& s, bool leave_out_muted)
+        : op(slot),
+          wave(s.tables.wave[slot.waveform]),
+          phase(slot.phase),
+          increment(slot.increment),
+          base(slot.fixed_attenuation +
+               ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo})),
+          attention(true)
+    {
+        settle(leave_out_muted);
+    }
+
+    ALWAYS_INLINE void settle(bool leave_out_muted)
+    {
+        const uint32_t a = op.level + base;
+        shifted_attenuation = (a < LEVEL_MAX ? a : LEVEL_MAX) << 3;
+        rate = op.rate[static_cast<int>(op.envelope)];
+        mixed = in_mix(leave_out_muted, op);
+    }
+
+    ALWAYS_INLINE int16_t output(const SampleContext& s, uint32_t theta) const
+    {
+        const uint32_t w = wave[theta & 0x3FF];
+        uint32_t total = (w & 0x0FFF) + shifted_attenuation;
+        total = total < 4095 ? total : 4095;
+        const int magnitude = s.tables.linear[total];
+        const int negate = -static_cast<int>(w >> 15);
+        return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
+    }
+
+    ALWAYS_INLINE void advance(const SampleContext& s, bool leave_out_muted)
+    {
+        bool restart = false;
+        if (attention || s.steps[rate]) {
+            const uint16_t level = op.level;
+            const Opl2Envelope envelope = op.envelope;
+            restart = advance_envelope(s, op);
+            attention = op.level != level || op.envelope != envelope;
+            settle(leave_out_muted);
+        }
+        phase = ((restart ? 0 : phase) + increment) & PHASE_MASK;
+    }
+
+    ALWAYS_INLINE void store() const { op.phase = phase; }
+};
+
+// One channel through a block.
+struct ChannelVoices {
+    Voice mod;
+    Voice car;
+    bool fm;
+    int feedback_shift;
+    int feedback_mask;
+    int previous;
+    int last;
+
+    ALWAYS_INLINE ChannelVoices(Opl2Operator& m, Opl2Operator& c, const SampleContext& s,
+                                bool leave_out_muted)
+        : mod(m, s, leave_out_muted),
+          car(c, s, leave_out_muted),
+          fm(!m.additive),
+          feedback_shift(m.feedback ? 9 - m.feedback : 31),
+          feedback_mask(m.feedback ? -1 : 0),
+          previous(m.previous_output),
+          last(m.output)
+    {
+    }
+
+    // One sample: the modulator (heard in additive connection) into sum, the carrier into
+    // carrier_sum.
+    ALWAYS_INLINE void sample(const SampleContext& s, bool leave_out_muted, int32_t& sum,
+                              int32_t& carrier_sum)
+    {
+        const uint32_t feedback =
+            static_cast<uint32_t>(((last + previous) >> feedback_shift) & feedback_mask);
+        const int16_t out = mod.output(s, (mod.phase >> 9) + feedback);
+        if (!fm && mod.mixed) {
+            sum += out;
+        }
+        if (car.mixed) {
+            const uint32_t modulation = fm ? static_cast<uint32_t>(out) : 0u;
+            carrier_sum += car.output(s, (car.phase >> 9) + modulation);
+        }
+        mod.advance(s, leave_out_muted);
+        car.advance(s, leave_out_muted);
+        previous = last;
+        last = out;
+    }
+
+    ALWAYS_INLINE void store() const
+    {
+        mod.op.previous_output = static_cast<int16_t>(previous);
+        mod.op.output = static_cast<int16_t>(last);
+        mod.store();
+        car.store();
+    }
+};
+
+// Up to three channels side by side: each channel's samples hang on each other through its
+// feedback, the three chains run at once. The modulators and carriers go into sums[i], the
+// carriers of channels 6-8 into sums[i + late].
+template <int N>
+void render_channels(const BlockContext& b, Opl2& chip, const int* channels, int32_t* sums,
+                     size_t late, size_t n)
+{
+    SampleContext s = b.sample;
+    const bool leave_out = b.leave_out_muted;
+    auto voices = [&](int i) {
+        const int channel = channels[i < N ? i : 0];
+        const int m = MODULATOR_SLOT[channel];
+        return ChannelVoices(chip.slot[m], chip.slot[m + CARRIER_DISTANCE], s, leave_out);
+    };
+    auto carrier_sums = [&](int i) { return channels[i < N ? i : 0] >= 6 ? sums + late : sums; };
+    ChannelVoices a = voices(0);
+    ChannelVoices c = voices(1);
+    ChannelVoices d = voices(2);
+    int32_t* const a_sums = carrier_sums(0);
+    int32_t* const c_sums = carrier_sums(1);
+    int32_t* const d_sums = carrier_sums(2);
+    for (size_t i = 0; i < n; ++i) {
+        s.steps = b.steps[i];
+        a.sample(s, leave_out, sums[i], a_sums[i]);
+        if constexpr (N > 1) {
+            c.sample(s, leave_out, sums[i], c_sums[i]);
+        }
+        if constexpr (N > 2) {
+            d.sample(s, leave_out, sums[i], d_sums[i]);
+        }
+    }
+    a.store();
+    if constexpr (N > 1) {
+        c.store();
+    }
+    if constexpr (N > 2) {
+        d.store();
+    }
+}
+
+bool silent(const Opl2Operator& op)
+{
+    return !op.key && op.envelope == Opl2Envelope::Release && op.level == LEVEL_MAX;
+}
+
+// A channel whose two slots have released to silence, with no key: nothing of it is heard in
+// the block and its envelopes stay put. Its phases run on, and its modulator's output, 0 or
+// the -1 of a silent sine's negative half, is still made for the feedback.
+bool idle_channel(const BlockContext& b, const Opl2& chip, int channel)
+{
+    const int m = MODULATOR_SLOT[channel];
+    return b.leave_out_muted && silent(chip.slot[m]) && silent(chip.slot[m + CARRIER_DISTANCE]);
+}
+
+void render_idle_channel(const BlockContext& b, Opl2& chip, int channel, size_t n)
+{
+    Opl2Operator& mod = chip.slot[MODULATOR_SLOT[channel]];
+    Opl2Operator& car = chip.slot[MODULATOR_SLOT[channel] + CARRIER_DISTANCE];
+    car.phase = (car.phase + static_cast<uint32_t>(n) * car.increment) & PHASE_MASK;
+    const bool minus_one = mod.waveform == 0 && !b.sample.symmetric;
+    if (!minus_one && mod.output == 0 && mod.previous_output == 0) {
+        mod.phase = (mod.phase + static_cast<uint32_t>(n) * mod.increment) & PHASE_MASK;
+        return;
+    }
+    const int shift = mod.feedback ? 9 - mod.feedback : 31;
+    const int mask = mod.feedback ? -1 : 0;
+    int previous = mod.previous_output;
+    int last = mod.output;
+    uint32_t phase = mod.phase;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t theta =
+            (phase >> 9) + static_cast<uint32_t>(((last + previous) >> shift) & mask);
+        const int out = minus_one ? -static_cast<int>((theta >> 9) & 1) : 0;
+        previous = last;
+        last = out;
+        phase = (phase + mod.increment) & PHASE_MASK;
+    }
+    mod.phase = phase;
+    mod.previous_output = static_cast<int16_t>(previous);
+    mod.output = static_cast<int16_t>(last);
+}
+
+void render_block(Opl2& chip, int32_t* sums, size_t n)
+{
+    const uint64_t k0 = chip.samples;
+    if (chip.next_pickup <= k0) {
+        apply_due_pickups(chip, k0);
+    }
+    start_lfo(chip, k0);
+    const Opl2Tables& t = opl2_tables();
+    const uint8_t* steps[BLOCK_MAX];
+    for (size_t i = 0; i < n; ++i) {
+        latch_envelope_timer(chip, k0 + i);
+        steps[i] = t.envelope_step[(k0 + i) & 1][chip.envelope_shift][chip.envelope_counter_low];
+    }
+    const BlockContext b{
+        {t, steps[0], chip.tremolo, ~0u, (chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT) ? 0 : 1, false},
+        steps,
+        (chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT) != 0,
+    };
+    int32_t acc[BLOCK_MAX + 1] = {};
+    acc[0] = chip.late_carriers;
+    const size_t late = (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8) ? 1 : 0;
+    int active[9];
+    int count = 0;
+    for (int channel = 0; channel < 9; ++channel) {
+        if (idle_channel(b, chip, channel)) {
+            render_idle_channel(b, chip, channel, n);
+        } else {
+            active[count++] = channel;
+        }
+    }
+    int first = 0;
+    for (; count - first >= 3; first += 3) {
+        render_channels<3>(b, chip, active + first, acc, late, n);
+    }
+    if (count - first == 2) {
+        render_channels<2>(b, chip, active + first, acc, late, n);
+    } else if (count - first == 1) {
+        render_channels<1>(b, chip, active + first, acc, late, n);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        sums[i] = acc[i];
+    }
+    chip.late_carriers = acc[n];
+    chip.samples = k0 + n;
+}
+
+}  // namespace
+
+void opl2_skip_to(Opl2& chip, uint64_t sample)
+{
+    if (sample <= chip.samples) {
+        return;
+    }
+    run_timers(chip, sample);
+    apply_due_pickups(chip, sample - 1);
+    chip.late_carriers = 0;
+    // The counters as they would be: the envelope timer's latch of the last even sample is
+    // taken again when the next one starts.
+    for (uint64_t k = chip.samples; k < sample; ++k) {
+        if ((k & 1) == 0 || ((k - 1) & 63) == 0 || (k & 1023) == 0) {
+            start_sample(chip, k);
+        }
+    }
+    chip.samples = sample;
+}
+
 int32_t opl2_step(Opl2& chip)
 {
-    latch_envelope_counter(chip);
-    chip.tremolo_attenuation = static_cast<uint8_t>(chip.tremolo >> (chip.tremolo_deep ? 2 : 4));
+    const uint64_t k = chip.samples;
+    if (chip.timer_sample <= k) {
+        run_timers(chip, k + 1);
+    }
+    if (chip.next_pickup <= k) {
+        apply_due_pickups(chip, k);
+    }
+    start_sample(chip, k);
     const Opl2Tables& t = opl2_tables();
     const SampleContext context{
         t,
-        t.envelope_step[chip.envelope_odd_sample][chip.envelope_shift][chip.envelope_counter_low],
-        chip.tremolo_attenuation,
+        t.envelope_step[k & 1][chip.envelope_shift][chip.envelope_counter_low],
+        chip.tremolo,
         (chip.test & TEST_ENVELOPE_ZERO) ? 0u : ~0u,
         (chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT) ? 0 : 1,
         (chip.test & TEST_PHASE_HOLD) != 0,
-        chip.rhythm || chip.composite_key};
-    const bool percussion = chip.rhythm;
-    const PercussionPhases drums = percussion_phases(chip, percussion && step_noise(chip));
+    };
 
-    // Modulators first, then carriers, each carrier modulated by its modulator's output of
-    // this same sample. Neither pass depends on another channel, so the nine run side by side.
+    // The drums' phases: bits of the hi-hat's and the cymbal's phases ring against each other
+    // and against the noise; the snare follows bit 8 of the hi-hat's phase. The cymbal's phase
+    // is latched for them as it runs in rhythm mode; the hi-hat runs before the cymbal in the
+    // cycle, so it sees the latch of the sample before.
+    const uint32_t hh = chip.slot[SLOT_HIHAT].phase >> 9;
+    const uint32_t hihat_ring = ring_bit(hh, chip.cymbal_latch);
+    if (rhythm_phase(chip.slot[SLOT_CYMBAL])) {
+        chip.cymbal_latch = static_cast<uint16_t>(chip.slot[SLOT_CYMBAL].phase >> 9);
+    }
+    const uint32_t ring = ring_bit(hh, chip.cymbal_latch);
+    const bool drums = rhythm_phase(chip.slot[SLOT_HIHAT]) || rhythm_phase(chip.slot[SLOT_SNARE]);
+    const uint32_t noise = drums ? noise_at(chip, k) : 0;
+
     int16_t out[18];
     for (int channel = 0; channel < 9; ++channel) {
         const int m = MODULATOR_SLOT[channel];
         const Opl2Operator& op = chip.slot[m];
-        uint32_t theta = (op.phase >> 9) + feedback_phase(op);
-        if (percussion && m == SLOT_HIHAT) {
-            theta = drums.hihat;
+        // The tom is heard as it is, without feedback.
+        const bool tom = m == SLOT_TOM && rhythm_phase(op);
+        uint32_t theta = (op.phase >> 9) + (tom ? 0u : feedback_phase(op));
+        if (m == SLOT_HIHAT && rhythm_phase(op)) {
+            const uint32_t n = (noise >> 8) & 1;
+            theta = hihat_ring << 9 | ((hihat_ring ^ n) ? 0xD0 : 0x34);
         }
-        out[m] = operator_output(context, op, theta & 0x3FF);
+        out[m] = operator_output(context, op, theta);
     }
     for (int channel = 0; channel < 9; ++channel) {
         const int m = MODULATOR_SLOT[channel];
         const int c = m + CARRIER_DISTANCE;
         const Opl2Operator& op = chip.slot[c];
-        uint32_t theta = (op.phase >> 9) + (op.additive ? 0u : static_cast<uint32_t>(out[m]));
-        if (percussion && c == SLOT_SNARE) {
-            theta = drums.snare;
-        } else if (percussion && c == SLOT_CYMBAL) {
-            theta = drums.cymbal;
+        // The modulator's output goes to the mix or into the carrier's phase as the modulator
+        // reads the connection.
+        const bool fm = !chip.slot[m].additive;
+        uint32_t theta = (op.phase >> 9) + (fm ? static_cast<uint32_t>(out[m]) : 0u);
+        if (c == SLOT_SNARE && rhythm_phase(op)) {
+            const uint32_t h = (hh >> 8) & 1;
+            const uint32_t n = (noise >> 5) & 1;
+            theta = h << 9 | (h ^ n) << 8;
+        } else if (c == SLOT_CYMBAL && rhythm_phase(op)) {
+            theta = ring << 9 | 0x100;
         }
-        out[c] = operator_output(context, op, theta & 0x3FF);
+        out[c] = operator_output(context, op, theta);
     }
 
-    const bool leave_out_muted = chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT;
     int32_t sum = 0;
     int32_t late = 0;
-    int32_t part[18];
-    for (int slot = 0; slot < 18; ++slot) {
-        const Opl2Operator& op = chip.slot[slot];
-        const bool heard = (IS_CARRIER[slot] || op.additive) && !(leave_out_muted && muted(op));
-        part[slot] = out[slot] & -static_cast<int32_t>(heard);
-    }
-    if (percussion) {
-        // The rhythm instruments are heard twice over: bass drum on channel 6, and the four
-        // slots of channels 7 and 8 each on its own.
-        for (int slot = 12; slot < 18; ++slot) {
-            const bool drum = slot != 12 && slot != 15;
-            const Opl2Operator& op = chip.slot[slot];
-            const bool silent = leave_out_muted && muted(op);
-            part[slot] = silent ? 0 : 2 * (drum ? out[slot] : part[slot]);
+    for (int s = 0; s < 18; ++s) {
+        const Opl2Operator& op = chip.slot[s];
+        // In rhythm mode the bass drum's modulator only modulates; the drums are heard twice.
+        const bool rhythm = s >= 12 && rhythm_out(op);
+        const bool heard = rhythm ? s != 12 : IS_CARRIER[s] || op.additive;
+        if (!heard || !in_mix(chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT, op)) {
+            continue;
+        }
+        const int32_t part = rhythm ? 2 * out[s] : out[s];
+        if (s >= 15 && (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8)) {
+            late += part;
+        } else {
+            sum += part;
         }
     }
-    for (int slot = 0; slot < 15; ++slot) {
-        sum += part[slot];
-    }
-    late = part[15] + part[16] + part[17];  // carriers of channels 6-8
-    if (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8) {
-        sum += chip.late_carriers;
-        chip.late_carriers = late;
-    } else {
-        sum += late;
-    }
+    sum += chip.late_carriers;
+    chip.late_carriers = late;
 
-    for (int slot = 0; slot < 18; ++slot) {
-        step_slot(chip, context, slot);
-        Opl2Operator& op = chip.slot[slot];
+    for (int s = 0; s < 18; ++s) {
+        Opl2Operator& op = chip.slot[s];
+        advance_slot(context, op);
         op.previous_output = op.output;
-        op.output = out[slot];
+        op.output = out[s];
     }
-    for (int channel = 0; chip.modulator_pickup != 0; ++channel) {
-        if (chip.modulator_pickup & (1 << channel)) {
-            pick_up_channel(chip, chip.slot[MODULATOR_SLOT[channel]], channel);
-            chip.modulator_pickup &= static_cast<uint8_t>(~(1 << channel));
-        }
-    }
-    chip.envelope_odd_sample = !chip.envelope_odd_sample;
-    step_counters(chip);
     ++chip.samples;
     return sum;
 }
@@ -649,11 +1203,43 @@ int16_t opl2_dac_value(Opl2DacWord word)
     return static_cast<int16_t>((word.mantissa - 512) * (1 << (word.exponent - 1)));
 }
 
+void opl2_generate_sums(Opl2& chip, int32_t* sums, int16_t* out, size_t n)
+{
+    for (size_t done = 0; done < n;) {
+        size_t m = block_length(chip, n - done);
+        if (m > 0 && !chip.sample_by_sample && block_path_fits(chip)) {
+            render_block(chip, sums + done, m);
+        } else {
+            m = 1;
+            sums[done] = opl2_step(chip);
+        }
+        done += m;
+    }
+    if (out) {
+        const bool truncate = chip.quirks & OPL2_QUIRK_DAC_TRUNCATION;
+        for (size_t i = 0; i < n; ++i) {
+            const int16_t value = opl2_clamp(sums[i]);
+            out[i] = truncate ? opl2_dac_value(opl2_dac_word(value)) : value;
+        }
+    }
+}
+
 void opl2_generate(Opl2& chip, int16_t* samples, size_t n)
 {
     const bool truncate = chip.quirks & OPL2_QUIRK_DAC_TRUNCATION;
-    for (size_t i = 0; i < n; ++i) {
-        const int16_t value = opl2_clamp(opl2_step(chip));
-        samples[i] = truncate ? opl2_dac_value(opl2_dac_word(value)) : value;
+    int32_t sums[BLOCK_MAX];
+    for (size_t done = 0; done < n;) {
+        size_t m = block_length(chip, n - done);
+        if (m > 0 && !chip.sample_by_sample && block_path_fits(chip)) {
+            render_block(chip, sums, m);
+        } else {
+            m = 1;
+            sums[0] = opl2_step(chip);
+        }
+        for (size_t i = 0; i < m; ++i) {
+            const int16_t value = opl2_clamp(sums[i]);
+            samples[done + i] = truncate ? opl2_dac_value(opl2_dac_word(value)) : value;
+        }
+        done += m;
     }
 }

@@ -1,16 +1,13 @@
-// The chip in time: register writes stamped with the PC's master clock, turned into samples.
+// The chip in time: port accesses stamped with the PC's master clock, turned into samples.
 //
-// Sample k is made at clock k * 288 (14.31818 MHz / 288 = 49,716 Hz, the same rate as the
-// card's 3.58 MHz / 72). A write stamped t is applied after every sample that starts before
-// t, so the first sample to hear it is ceil(t / 288). On the chip a data write is held
-// until the slot counter reaches its register's slot, up to 72 chip clocks later; this
-// sample-level form commits it at the next sample boundary instead, and the slot-dependent
-// part (which operator of a channel sees the write first) is the core's
-// OPL2_QUIRK_LATE_MODULATOR_PICKUP.
+// Sample k is accumulated during PC clocks 288k .. 288k + 287 (14.31818 MHz / 288 = 49,716
+// Hz, the card's 3.58 MHz ΦM / 72); a port strobe at clock t starts at ΦM ceil(t / 4). A chip
+// log line `t r v` is two writes: the address r at clock t - 98 and the data v at t (the
+// machine's write routine reads the status port six times in between, 14 clocks an access).
 //
-// A data write that follows the previous one by less than 84 chip clocks (336 PC clocks)
-// may be lost on the chip if the next address write overtakes it. Writes here are never
-// lost; they are counted in `overrun_writes` so tests can check that a writer paces itself.
+// A sample is made once nothing still to come can change it: a write reaches some slots up to
+// a sample before the one it falls in, and it is lost when the next strobe comes before its
+// slot took it, so the samples trail the clock by one or two.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +17,13 @@
 #include "platform/host/opl2/opl2.h"
 
 constexpr uint64_t OPL2_SAMPLE_CLOCKS = 288;
-constexpr uint32_t OPL2_SAMPLE_RATE_HZ = 49716;   // 14,318,180 / 288 = 49,715.9
-constexpr uint64_t OPL2_DATA_WRITE_CLOCKS = 336;  // 84 chip clocks: the pause after a data write
+constexpr uint32_t OPL2_SAMPLE_RATE_HZ = 49716;  // 14,318,180 / 288 = 49,715.9
+// The machine's write routine: the address write, six status reads of 14 clocks, the data,
+// then 22 status reads before the next address write. The chip takes writes so spaced whole.
+constexpr uint64_t OPL2_ADDRESS_LEAD_CLOCKS = 98;
+constexpr uint64_t OPL2_WRITE_CLOCKS = 420;  // from one data write to the next
 
-// One register write as the machine's chip log records it.
+// One register write as the machine's chip log records it: the clock of its data write.
 struct Opl2Write {
     uint64_t clock;
     uint8_t reg;
@@ -36,32 +36,34 @@ struct Opl2Write {
 
 struct Opl2Stream {
     Opl2 chip;
-    uint64_t last_write_clock;
-    bool written;
-    uint32_t overrun_writes;
 };
 
 void opl2_stream_reset(Opl2Stream& stream, uint32_t quirks = OPL2_QUIRKS_CHIP);
 
-// Appends every sample that starts before clock.
-void opl2_stream_advance(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>& samples);
+// Makes every sample that is final at clock: appends them to samples, or with samples null
+// moves the chip past them without making them (its envelopes and phases stand still).
+void opl2_stream_advance(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples);
 
-// Port writes and the status read, each at its clock: samples up to it are made first.
+// Port writes and the status read, each at its clock, in time order. The writes wait in the
+// chip's pickup queue, each slot's at the sample it reaches; samples are made when asked for
+// (opl2_stream_advance), or when the queue fills.
 void opl2_stream_write_address(Opl2Stream& stream, uint64_t clock, uint8_t address,
-                               std::vector<int16_t>& samples);
+                               std::vector<int16_t>* samples);
 void opl2_stream_write_data(Opl2Stream& stream, uint64_t clock, uint8_t value,
-                            std::vector<int16_t>& samples);
-uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>& samples);
+                            std::vector<int16_t>* samples);
+uint8_t opl2_stream_read_status(Opl2Stream& stream, uint64_t clock, std::vector<int16_t>* samples);
+
+// The samples of a chip log from power-on: every sample that starts before end_clock, with
+// the writes stamped before it; sample_by_sample as Opl2's.
+std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,
+                                     uint32_t quirks = OPL2_QUIRKS_CHIP,
+                                     bool sample_by_sample = false);
 
 // Both streams of a chip log from power-on, `samples` of each: the accumulator sum of every
-// sample before clamping (18 bits on the chip) and the value the DAC makes of it.
+// sample before clamping (18 bits on the chip) and the value the listener gets of it.
 struct Opl2Streams {
     std::vector<int32_t> sum;
     std::vector<int16_t> dac;
 };
 Opl2Streams opl2_render_streams(const std::vector<Opl2Write>& log, size_t samples,
-                                uint32_t quirks = OPL2_QUIRKS_CHIP);
-
-// The samples of a chip log from power-on, up to end_clock.
-std::vector<int16_t> opl2_render_log(const std::vector<Opl2Write>& log, uint64_t end_clock,
-                                     uint32_t quirks = OPL2_QUIRKS_CHIP);
+                                uint32_t quirks = OPL2_QUIRKS_CHIP, bool sample_by_sample = false);
