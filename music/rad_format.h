@@ -101,6 +101,11 @@ struct RadLayout {
 // the end of the pattern table. Everything it names lies inside the module.
 RadLayout rad_read_layout(RadBytes module);
 
+#if !defined(INTRO_PLATFORM_DOS)
+// What the error means, for a message: "order count is 0". Host programs only.
+const char* rad_error_text(RadError error);
+#endif
+
 // One note record as stored.
 struct RadNoteRecord {
     uint8_t channel_byte;

@@ -23,8 +23,6 @@
 
 namespace {
 
-using radplay::SongPlace;
-
 constexpr double MUSIC_TICK_HZ = 1193180.0 / 23863;
 
 struct Options {
@@ -69,7 +67,7 @@ void add_options(CLI::App& app, Options& o)
                    "start the player this many seconds after the virtual PC powers on (0 to "
                    "3600; default 0). The chip's own clocks (vibrato, tremolo, envelopes) run from "
                    "power-on: started at the moment the show starts its music, the chip writes "
-                   "are the show's")
+                   "and the sound are the show's")
         ->check(program::real_in(0.0, 3600.0));
     app.add_option("--opl-log", o.opl_log_path,
                    "every OPL2 register write with its master-clock time (the intro's --opl-log "

@@ -5,7 +5,6 @@
 #include "music/line_sequencing.h"
 #include "music/music_timer.h"
 #include "music/opl2_access.h"
-#include "music/pitch_effects.h"
 #include "platform/host/machine.h"
 
 namespace radplay {
@@ -57,26 +56,20 @@ std::optional<SongPlace> next_line_place(const ModuleRun&)
 
 TickView play_tick(ModuleRun& run)
 {
-    host::Machine& m = host::machine();
     const PlayerState& s = player_state;
     TickView view;
-    // The tick comes with the timer's next IRQ0 edge; until then the machine idles, as the
-    // show's main flow would between its own port accesses.
-    const uint64_t edge = m.pit.next_edge_clock;
-    view.sample = samples_before(edge) - run.first_sample;
-    const bool line_tick = s.speed_countdown == 0;
-    const uint16_t order_before = s.order_pos;
-    if (line_tick) {
+    view.sample = samples_before(run.play.first_tick_clock + run.play.ticks * MUSIC_TICK_CLOCKS) -
+                  run.first_sample;
+    if (s.speed_countdown == 0) {
         run.place = {s.order_pos, s.line};
         // The first arrival at the loop's place starts the loop; each later one ends a pass.
         if (run.place == run.loop && run.loop_arrivals++ > 0) {
             ++run.passes;
         }
     }
-    host::idle_until(edge);
-    host::advance_audio(m);
+    music_host::play_ticks(run.play, 1);
+    host::advance_audio(host::machine());
     ++run.ticks;
-    run.order_stepped = s.order_pos != order_before;
     view.tick = run.ticks;
     view.place = run.place;
     view.pattern = pattern_at(run.place.order);
@@ -87,7 +80,6 @@ TickView play_tick(ModuleRun& run)
         view.channels[ch].key_on = c.freq_high & KEY_ON;
         view.channels[ch].volume =
             static_cast<uint8_t>(ATTENUATION - (c.carrier_level & ATTENUATION));
-        view.channels[ch].pitch = get_pitch(ch);
     }
     return view;
 }
@@ -115,9 +107,9 @@ std::vector<uint16_t> pattern_orders(const ModuleRun&)
     return orders;
 }
 
-void stop_module(ModuleRun&)
+void stop_module(ModuleRun& run)
 {
-    timer_remove();
+    music_host::stop_module(run.play);
     opl_reset();
     host::advance_audio(host::machine());
 }

@@ -27,7 +27,6 @@ struct SongPlace {
 struct ChannelView {
     bool key_on = false;
     uint8_t volume = 0;  // 0..63, the carrier's
-    Pitch pitch = 0;
 };
 
 // What is sounding after a tick, and where in the song it is.
@@ -53,7 +52,6 @@ struct ModuleRun {
     SongPlace place;            // the line last played
     uint32_t loop_arrivals = 0;
     uint32_t passes = 0;
-    bool order_stepped = false;    // the order position moved on during the last tick
     std::vector<int16_t> samples;  // made and not yet taken
 };
 

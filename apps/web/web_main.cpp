@@ -8,6 +8,10 @@
 // it falls on, and at each display frame the page draws the latest one the sound has reached
 // by the page's clock of the sound (show-clock.js): the virtual PC's own 70 or 60 Hz frames,
 // seen at the page's rate and in step with the music.
+//
+// When the show has ended, the screen is the DOS prompt it returned to, its cursor blinking
+// as on a VGA. A module dropped on the page is played in the embedded one's place from the
+// next showing on; a showing can be stopped at once, at the waiting point.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -16,6 +20,8 @@
 #include <vector>
 
 #include "intro/host/show_run.h"
+#include "intro/show_module.h"
+#include "music/rad_format.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen.h"
 
@@ -31,6 +37,10 @@ constexpr uint32_t KEPT_SCREENS = 12;
 constexpr double SCREEN_SLACK_SAMPLES = double(OPL2_SAMPLE_RATE_HZ) / 60 / 4;
 constexpr uint8_t SCAN_ESCAPE = 0x01;
 constexpr uint8_t BREAK = 0x80;
+// The text cursor blinks 16 retraces on and 16 off, at the text mode's 70 Hz.
+constexpr double CURSOR_PHASE_MS = 16 * 1000.0 / 70;
+constexpr uint64_t CURSOR_PHASE_FRAMES = 16;
+constexpr uint8_t STOPPED_CODE = 0xFF;
 
 struct Screen {
     uint8_t rgba[MAX_WIDTH * MAX_HEIGHT * 4];
@@ -43,12 +53,21 @@ struct Screen {
 
 Screen screens[KEPT_SCREENS];
 host::KeptFrame kept;          // the screen in RGB, converted again only where it changed
+Screen prompt_screens[2];      // the DOS prompt after the show, cursor shown and not
 uint32_t screens_taken = 0;    // screens[(n - 1) % KEPT_SCREENS] is the newest
 uint32_t screens_drawn = 0;    // 1 + the number of the one on the canvas; 0 none
+bool show_over = false;        // the last screen taken is the prompt the show returned to
+int prompt_phase_shown = -1;   // of the prompt's cursor, on the canvas; -1 none
 std::vector<int16_t> samples;  // made and not yet handed to the page
 double samples_made = 0;
 // Esc's make or break code, to send at the next retrace; 0 none.
 uint8_t escape_code = 0;
+bool stop_requested = false;
+// A module dropped on the page: written here by the page, checked, and copied to where the
+// show plays it from at the start of the next showing.
+std::vector<uint8_t> staged_module(RAD_MAX_BYTES);
+uint32_t staged_bytes = 0;  // 0: nothing waiting
+std::vector<uint8_t> dropped_module;
 
 EM_JS(void, page_audio, (const int16_t* data, int count),
       { Module.introPage.audio(HEAP16.subarray(data >> 1, (data >> 1) + count)); });
@@ -70,11 +89,8 @@ double show_seconds(const host::Machine& m)
     return double(m.clock) / MASTER_CLOCK_HZ;
 }
 
-void take_screen(const host::Machine& m)
+void draw_into(Screen& screen, const host::Frame& frame, const host::Machine& m)
 {
-    Screen& screen = screens[screens_taken % KEPT_SCREENS];
-    host::update_frame(kept, m);
-    const host::Frame& frame = kept.frame;
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
     for (size_t i = 0; i < pixels; ++i) {
         std::memcpy(&screen.rgba[i * 4], &frame.rgb[i * 3], 3);
@@ -85,6 +101,12 @@ void take_screen(const host::Machine& m)
     screen.sample = samples_made;
     screen.seconds = show_seconds(m);
     screen.frames = double(m.vga.frames);
+}
+
+void take_screen(const host::Machine& m)
+{
+    host::update_frame(kept, m);
+    draw_into(screens[screens_taken % KEPT_SCREENS], kept.frame, m);
     ++screens_taken;
 }
 
@@ -112,7 +134,10 @@ uint32_t screen_to_draw(double played)
         next <= screen_due(played + SCREEN_SLACK_SAMPLES)) {
         return next;
     }
-    return screen_due(played);
+    // The clock never runs backwards, and neither does the picture: a clock that stands (a
+    // pause, a stalled sound) keeps the screen that the slack took early.
+    const uint32_t due = screen_due(played);
+    return screens_drawn != 0 && due + 1 < screens_drawn ? screens_drawn - 1 : due;
 }
 
 // The samples made up to the machine's clock, handed to the page.
@@ -133,6 +158,9 @@ void wait_for_audio(host::Machine& m, uint64_t)
     hand_over_audio(m);
     if (page_audio_ahead(samples_made, AUDIO_LEAD_SAMPLES)) {
         page_wait_for_audio(samples_made, AUDIO_LEAD_SAMPLES);
+    }
+    if (stop_requested) {
+        host::end_program(STOPPED_CODE);
     }
 }
 
@@ -166,6 +194,17 @@ EM_BOOL on_animation_frame(double time, void*)
         return EM_TRUE;
     }
     const uint32_t due = screen_to_draw(page_clock(time));
+    if (show_over && due + 1 == screens_taken) {
+        // The sound has reached the exit: at the prompt, the cursor's phase from the page's
+        // own clock.
+        const int phase = int(time / CURSOR_PHASE_MS) % 2;
+        if (prompt_phase_shown != phase) {
+            prompt_phase_shown = phase;
+            const Screen& s = prompt_screens[phase];
+            page_draw(s.rgba, s.width, s.height, s.seconds, s.frames);
+        }
+        return EM_TRUE;
+    }
     if (due + 1 != screens_drawn) {
         screens_drawn = due + 1;
         const Screen& s = screens[due % KEPT_SCREENS];
@@ -176,7 +215,8 @@ EM_BOOL on_animation_frame(double time, void*)
 
 }  // namespace
 
-// One showing, from power-on to the program's exit; returns its exit code.
+// One showing, from power-on to the program's exit; returns its exit code, or 255 when it
+// was stopped.
 extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
 {
     host::Machine& m = intro_host::load_show();
@@ -186,7 +226,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
     screens_drawn = 0;
     samples.clear();
     samples_made = 0;
+    show_over = false;
+    prompt_phase_shown = -1;
     escape_code = 0;
+    stop_requested = false;
+    if (staged_bytes != 0) {
+        dropped_module.assign(staged_module.begin(), staged_module.begin() + staged_bytes);
+        set_show_module(dropped_module.data(), staged_bytes);
+        staged_bytes = 0;
+    }
     host::set_audio_observer(m, [](const int16_t* data, size_t count) {
         samples.insert(samples.end(), data, data + count);
     });
@@ -194,13 +242,51 @@ extern "C" EMSCRIPTEN_KEEPALIVE int intro_web_run()
     m.pace = host::Pace::WallClock;
     m.wall_clock_wait = wait_for_audio;
     const int code = intro_host::run_show();
-    // The sound up to the exit, and the screen the exit left, drawn once the sound has
-    // reached it like every other.
     host::Machine& after = host::machine();
+    if (stop_requested) {
+        return STOPPED_CODE;
+    }
+    // COMMAND.COM puts up its prompt as the program exits: that is the exit's screen, and
+    // from when the sound reaches it its cursor blinks.
     hand_over_audio(after);
+    host::return_to_dos_prompt(after);
     take_screen(after);
-    page_show_ended(code, show_seconds(after), double(after.vga.frames), samples_made);
+    const uint64_t frames = after.vga.frames;
+    for (uint64_t phase = 0; phase < 2; ++phase) {
+        after.vga.frames = (frames / (2 * CURSOR_PHASE_FRAMES) * 2 + phase) * CURSOR_PHASE_FRAMES;
+        draw_into(prompt_screens[phase], host::render_frame(after), after);
+    }
+    after.vga.frames = frames;
+    show_over = true;
+    page_show_ended(code, show_seconds(after), double(frames), samples_made);
     return code;
+}
+
+// Ends the showing under way at its next retrace; the page wakes a wait for the sound.
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_web_stop()
+{
+    stop_requested = true;
+}
+
+// Room for a module of up to 65,536 bytes, for the page to write a dropped one into.
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* intro_web_module_buffer()
+{
+    return staged_module.data();
+}
+
+// Checks the `bytes` bytes written into the buffer: "" when the player takes them, and the
+// show plays them from its next showing on; otherwise why not, and the show keeps its module.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* intro_web_check_module(uint32_t bytes)
+{
+    if (bytes > staged_module.size()) {
+        return rad_error_text(RadError::too_large);
+    }
+    const RadLayout layout = rad_read_layout({staged_module.data(), bytes});
+    if (layout.error != RadError::none) {
+        return rad_error_text(layout.error);
+    }
+    staged_bytes = bytes;
+    return "";
 }
 
 int main()

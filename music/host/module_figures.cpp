@@ -22,30 +22,7 @@ std::string hex(uint32_t value)
 
 FormatError error_of(const RadLayout& layout)
 {
-    switch (layout.error) {
-        case RadError::too_large:
-            return {"more than 65,536 bytes: 16-bit offsets cannot reach past",
-                    layout.error_offset};
-        case RadError::truncated_header:
-            return {"shorter than the 18-byte header", layout.error_offset};
-        case RadError::bad_signature:
-            return {"no \"RAD \" signature", layout.error_offset};
-        case RadError::bad_version:
-            return {"version is not 0x10 (1.0)", layout.error_offset};
-        case RadError::unterminated_description:
-            return {"description has no zero byte before the end", layout.error_offset};
-        case RadError::truncated_instrument_list:
-            return {"instrument list runs past the end", layout.error_offset};
-        case RadError::truncated_order_list:
-            return {"order list runs past the end", layout.error_offset};
-        case RadError::no_orders:
-            return {"order count is 0", layout.error_offset};
-        case RadError::truncated_pattern_table:
-            return {"pattern table runs past the end", layout.error_offset};
-        case RadError::none:
-            break;
-    }
-    return {"", 0};
+    return {rad_error_text(layout.error), layout.error_offset};
 }
 
 std::optional<FormatError> check_orders(const ModuleFigures& f)

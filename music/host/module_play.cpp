@@ -1,5 +1,7 @@
 #include "music/host/module_play.h"
 
+#include <algorithm>
+
 #include "music/music_timer.h"
 #include "music/player_state.h"
 #include "platform/host/machine.h"
@@ -11,8 +13,11 @@ bool start_module(const uint8_t* module, uint32_t size, ModulePlay& play, uint64
     host::reset_machine();
     host::Machine& m = host::machine();
     m.trace_enabled = false;
-    host::idle_until(start_clock);
-    host::take_audio(m);
+    // The chip runs from power-on; what it makes before the start is dropped as it comes.
+    while (m.clock < start_clock) {
+        host::idle_until(std::min(start_clock, m.clock + MASTER_CLOCK_HZ));
+        host::take_audio(m);
+    }
     play = ModulePlay{};
     play.start_up_clock = m.clock;
     play.started = player_init(module, size);

@@ -11,17 +11,28 @@ constexpr const char* BOOT_TEXT =
     "\r\n"
     "Starting MS-DOS...\r\n"
     "\r\n"
-    "C:\\>cd \\halvoma\r\n"
-    "\r\n"
-    "C:\\HALVOMA>";
+    "C:\\>cd \\halvoma\r\n";
+
+constexpr const char* PROMPT = "\r\nC:\\HALVOMA>";
+
+void print(Machine& m, const char* text)
+{
+    for (const char* c = text; *c != '\0'; ++c) {
+        console_output(m, static_cast<uint8_t>(*c));
+    }
+}
 
 }  // namespace
 
 void show_dos_prompt(Machine& m)
 {
-    for (const char* c = BOOT_TEXT; *c != '\0'; ++c) {
-        console_output(m, static_cast<uint8_t>(*c));
-    }
+    print(m, BOOT_TEXT);
+    print(m, PROMPT);
+}
+
+void return_to_dos_prompt(Machine& m)
+{
+    print(m, PROMPT);
 }
 
 }  // namespace host

@@ -206,6 +206,10 @@ int run_program(void (*entry)());
 // (its window closed, Ctrl-C); the machine keeps its state, chip log and sound up to now.
 [[noreturn]] void end_program(uint8_t code);
 
+// What COMMAND.COM shows when a program has returned to it: a new line and the prompt of the
+// folder the show was started from, at the cursor.
+void return_to_dos_prompt(Machine& m);
+
 // ---- Far code and interrupts ------------------------------------------------------------
 
 // Makes handler run whenever control reaches the far address `at` (a vector, a chain).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/host/machine.h"
 #include "platform/pc.h"
 
@@ -93,6 +95,27 @@ TEST(Console, StopsAtTheDollarSign)
     dos_put_string("ab$cd");
     EXPECT_EQ(host::text_cell(20, 2).character, ' ');
     EXPECT_EQ(host::cursor_column(), 2);
+}
+
+std::string row_text(int row, int columns)
+{
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        text += char(host::text_cell(row, column).character);
+    }
+    return text;
+}
+
+TEST(Console, AProgramThatEndsIsBackAtThePromptItWasStartedFrom)
+{
+    host::reset_machine();
+    EXPECT_EQ(row_text(7, 12), "C:\\HALVOMA> ");  // at power-on, the show's folder
+    set_text_mode(3);  // as the show leaves the screen: cleared, the cursor at the top
+    host::return_to_dos_prompt(host::machine());
+    EXPECT_EQ(row_text(0, 12), std::string(12, ' '));
+    EXPECT_EQ(row_text(1, 12), "C:\\HALVOMA> ");
+    EXPECT_EQ(host::cursor_row(), 1);
+    EXPECT_EQ(host::cursor_column(), 11);
 }
 
 }  // namespace

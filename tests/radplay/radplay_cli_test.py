@@ -3,7 +3,8 @@
 
   radplay_cli_test.py RADPLAY INTRO show      radplay --wav of the show's module, started at
                                              the moment the show starts its music, makes the
-                                             show's chip writes for one pass of the tune; intro
+                                             show's chip writes and equals the show's sound,
+                                             sample for sample, for one pass of the tune; intro
                                              --module plays another module just as radplay does
   radplay_cli_test.py RADPLAY INTRO guards    a crafted module that trips the player's guards
                                              plays on; each guard is reported once, with where
@@ -114,9 +115,14 @@ def chip_writes(log_path):
 IRQ_ENTRY_CLOCKS = 13
 
 
+def first_sound(sound):
+    return next(i for i, v in enumerate(sound) if v != 0)
+
+
 def expect_show_sound(radplay, intro, folder, module_path, start, pass_seconds, what):
     show_log = os.path.join(folder, "show_music.log")
-    args = [intro, "--headless", "--quiet", "--opl-log", show_log]
+    show_wav = os.path.join(folder, "show.wav")
+    args = [intro, "--headless", "--quiet", "--opl-log", show_log, "--wav", show_wav]
     if module_path != THEME:
         args += ["--module", module_path]
     r = run(args)
@@ -143,6 +149,19 @@ def expect_show_sound(radplay, intro, folder, module_path, start, pass_seconds, 
     for k, (s, o) in enumerate(zip(show, ours)):
         if s[1:] != o[1:] or not 0 <= s[0] - o[0] <= IRQ_ENTRY_CLOCKS:
             fail(f"{what}: write {k}: radplay {o}, the show {s}")
+    # And the sound, sample for sample from the tune's first sound on (the writes' clocks above
+    # place it in time): none of those few clocks has moved a write past the moment at which
+    # its slot of the chip takes it.
+    show_sound, our_sound = samples(show_wav), samples(ours_wav)
+    ours_from, show_from = first_sound(our_sound), first_sound(show_sound)
+    count -= ours_from
+    if len(show_sound) < show_from + count:
+        fail(f"{what}: the show's sound is too short")
+    differing = [i for i in range(count) if our_sound[ours_from + i] != show_sound[show_from + i]]
+    print(f"{what}: {count} samples from the first sound at show time "
+          f"{show_from / CHIP_RATE_HZ:.4f} s, {len(differing)} differ")
+    if differing:
+        fail(f"{what}: the sound differs from {differing[0] / CHIP_RATE_HZ:.4f} s of the tune on")
 
 
 def check_show(radplay, intro, folder):

@@ -11,10 +11,22 @@
 //               played, its end within a tick of the host's, and no underrun but those a
 //               stalled page explains; prints how evenly the 60 Hz picture phase reached the
 //               display (repeated and skipped retraces)
+//     controls  the hint that Esc ends the greetings; mute silences what the worklet gives
+//               out while the show goes on, the volume sets the gain; pause stops the show's
+//               clock and Space starts it again; one click on the Esc button ends the
+//               greetings; at the end the DOS prompt with its cursor blinking, and "play
+//               again" over it
+//     keys      a lone modifier key or a browser shortcut does not start the show, F asks
+//               for full screen without starting it, any other key starts it
+//     touch     on a touch screen: "tap to start", a tap starts, the controls stay in view,
+//               and one tap on "stop" ends the greetings
+//     drop      a module dropped on the page plays in the show from power-on: its first 15 s
+//               of sound are the host's `intro --module` sound; a file that is no module is
+//               refused with what is wrong, and the show goes on
 // A static server on 127.0.0.1 serves PAGE_DIR; the page may request nothing else. Rates are
 // measured on the audio context's own clock, not the wall clock: a busy machine slows both.
 import {execFile} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {promisify} from 'node:util';
@@ -318,7 +330,222 @@ async function whole(page) {
   }
 }
 
-const MODES = {autoplay, click, whole};
+// The loudest sample of what reaches the speakers, after mute and volume: the test's ear over
+// its last 2,048 samples.
+function outputPeak(page) {
+  return page.evaluate(() => {
+    const ear = window.introTest.ear;
+    const samples = new Float32Array(ear.fftSize);
+    ear.getFloatTimeDomainData(samples);
+    return samples.reduce((peak, v) => Math.max(peak, Math.abs(v)), 0);
+  });
+}
+
+// Waits until the output's peak passes the test, read every 50 ms.
+async function waitForPeak(page, test, what) {
+  const deadline = Date.now() + 20000;
+  let peak;
+  while (Date.now() < deadline) {
+    peak = await outputPeak(page);
+    if (test(peak)) return peak;
+    await page.waitForTimeout(50);
+  }
+  fail(`timed out waiting for ${what}: the output's peak is ${peak}`);
+}
+
+async function expectMuteSilences(page) {
+  await waitForPeak(page, (peak) => peak > 0.001, 'the music');
+  await page.keyboard.press('m');
+  const from = (await state(page)).played;
+  await waitForPeak(page, (peak) => peak === 0, 'silence after M');
+  // Silent for a while, while the show goes on.
+  while ((await state(page)).played < from + CHIP_RATE_HZ / 2) {
+    const peak = await outputPeak(page);
+    if (peak !== 0) fail(`muted, and the output's peak is ${peak}`);
+    await page.waitForTimeout(50);
+  }
+  if (!(await state(page)).muted || (await page.textContent('#mute')) !== 'unmute') fail('the mute button does not say so');
+  await page.click('#mute');
+  const peak = await waitForPeak(page, (peak) => peak > 0.001, 'the music after unmuting');
+  console.log(`mute: silent over 0.5 s of the show, the music back at a peak of ${peak.toFixed(3)}`);
+  await page.$eval('#volume', (slider) => {
+    slider.value = '50';
+    slider.dispatchEvent(new Event('input'));
+  });
+  const gain = await page.evaluate(() => window.introAudio.output.gain.value);
+  if (Math.abs(gain - 0.25) > 1e-6) fail(`volume 50 gives a gain of ${gain}`);
+}
+
+async function expectPauseStopsTheClock(page) {
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.introState.paused && window.introTest.context.state === 'suspended',
+                null, 10000, 'the pause');
+  const clock = () => page.evaluate(() => [window.introState.played, window.introState.shownSeconds,
+                                          window.introState.shownFrame]);
+  const before = await clock();
+  await page.waitForTimeout(1000);
+  const after = await clock();
+  if (after.join() !== before.join()) fail(`paused, the show's clock moved: ${before} -> ${after}`);
+  if (!/paused/.test(await page.textContent('#badge'))) fail('the pause is not shown');
+  await page.keyboard.press('Space');
+  await waitFor(page, (t) => !window.introState.paused && window.introState.shownSeconds > t, before[1] + 0.5,
+                20000, 'the show going on after the pause');
+  console.log(`pause: the show's clock stood at ${before[1].toFixed(3)} s for 1 s, and went on after Space`);
+}
+
+// The DOS prompt the show returned to: row 1 holds "C:\HALVOMA>" and the cursor after it,
+// blinking; everything else is black.
+async function expectDosPrompt(page) {
+  const screens = new Set();
+  const firstLook = Date.now();
+  const deadline = firstLook + 10000;
+  while (screens.size < 2 && Date.now() < deadline) {
+    const look = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const lit = (x0, y0, x1, y1) => {
+        let n = 0;
+        for (let y = y0; y < y1; ++y) {
+          for (let x = x0; x < x1; ++x) n += data[(y * canvas.width + x) * 4] > 0;
+        }
+        return n;
+      };
+      return {size: `${canvas.width}x${canvas.height}`, prompt: lit(0, 16, 88, 32),
+              cursor: lit(88, 16, 96, 32), rest: lit(0, 0, 640, 400) - lit(0, 16, 96, 32)};
+    });
+    // The page draws the exit's screen at the display frame after the end.
+    if (look.size !== '640x400' || look.prompt < 100 || look.rest !== 0) {
+      if (Date.now() > firstLook + 5000) fail(`the screen after the show is not the DOS prompt: ${JSON.stringify(look)}`);
+      await page.waitForTimeout(40);
+      continue;
+    }
+    screens.add(look.cursor > 0);
+    await page.waitForTimeout(40);
+  }
+  if (screens.size < 2) fail('the cursor at the prompt does not blink');
+  if (await page.isHidden('#again')) fail('no "play again" over the prompt');
+  console.log('the end: the DOS prompt with its cursor blinking, "play again" over it');
+}
+
+async function controls(page) {
+  const host = await hostRun([]);
+  await waitFor(page, (t) => window.introState.shownSeconds > t, host.textWriter + 0.5, 40000, 'the text writer');
+  const hint = await page.textContent('#badge');
+  if (hint !== 'Esc ends the greetings' || await page.isHidden('#badge')) fail(`the hint says "${hint}"`);
+  await expectMuteSilences(page);
+  await expectPauseStopsTheClock(page);
+  await page.click('#escape');
+  await waitFor(page, () => window.introState.phase === 'ended', null, 60000, 'the end after the Esc button');
+  const s = await state(page);
+  if (s.exitCode !== 0 || s.endSeconds >= host.length) fail(`the Esc button: exit code ${s.exitCode} at ${s.endSeconds} s`);
+  await expectDosPrompt(page);
+  await page.click('#again');
+  await waitFor(page, () => window.introState.runs === 2 && window.introState.phase === 'playing', null, 10000,
+                'the show again after "play again"');
+}
+
+async function keys(page) {
+  await waitFor(page, () => window.introState.phase === 'ready', null, 20000, 'the start screen');
+  await page.evaluate(() => {
+    window.fullScreenAsked = 0;
+    document.documentElement.requestFullscreen = () => (++window.fullScreenAsked, Promise.resolve());
+  });
+  for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Control+x', 'Alt+x', 'f', 'F', 'Escape']) {
+    await page.keyboard.press(key);
+  }
+  // The keys have been taken once a later event has been.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  const s = await state(page);
+  if (s.phase !== 'ready' || s.runs !== 0) fail(`modifier keys, a shortcut, F or Esc started the show: ${s.phase}`);
+  if ((await page.evaluate(() => window.fullScreenAsked)) !== 2) fail('F does not ask for full screen');
+  await page.keyboard.press('x');
+  await waitFor(page, () => window.introState.phase === 'playing' && window.introState.framesDrawn > 0, null, 20000,
+                'the show after a key');
+  console.log('keys: modifiers, a shortcut, F and Esc leave the start screen; F asks for full screen; x starts');
+}
+
+async function touch(page) {
+  const host = await hostRun([]);
+  await waitFor(page, () => window.introState.phase === 'ready', null, 20000, 'the start screen');
+  const message = await page.textContent('#message');
+  if (message !== 'tap to start') fail(`the start screen says "${message}" on a touch screen`);
+  await page.touchscreen.tap(300, 300);
+  await waitFor(page, (t) => window.introState.shownSeconds > t, host.textWriter + 0.5, 40000, 'the text writer');
+  const opacity = await page.$eval('#controls', (c) => getComputedStyle(c).opacity);
+  if (Number(opacity) < 0.5) fail(`the controls are out of view on a touch screen (opacity ${opacity})`);
+  const stop = await page.textContent('#escape');
+  if (stop !== 'stop') fail(`the button that ends the greetings says "${stop}"`);
+  const box = await page.$eval('#escape', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+  await page.touchscreen.tap(box[0], box[1]);
+  await waitFor(page, () => window.introState.phase === 'ended', null, 60000, 'the end after "stop"');
+  const s = await state(page);
+  if (s.exitCode !== 0 || s.endSeconds >= host.length) fail(`"stop": exit code ${s.exitCode} at ${s.endSeconds} s`);
+  console.log(`touch: "tap to start", a tap started it, "stop" ended it at ${s.endSeconds.toFixed(3)} s`);
+}
+
+// FNV-1a over the bytes of the first `samples` 16-bit samples of a WAV's data: the page's
+// fingerprint of its sound.
+function soundPrint(wav, samples) {
+  let at = 12;
+  while (wav.toString('latin1', at, at + 4) !== 'data') at += 8 + wav.readUInt32LE(at + 4);
+  const data = wav.subarray(at + 8, at + 8 + 2 * samples);
+  let hash = 0x811C9DC5;
+  for (const byte of data) hash = Math.imul(hash ^ byte, 16777619) >>> 0;
+  return hash;
+}
+
+async function hostSound(work, module) {
+  const wav = join(work, 'host.wav');
+  const args = ['--headless', '--quiet', '--wav', wav];
+  if (module) args.push('--module', module);
+  await promisify(execFile)(introBinary, args);
+  return readFileSync(wav);
+}
+
+function dropFile(page, name, bytes) {
+  return page.evaluate(([name, base64]) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([data], name));
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      window.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }
+  }, [name, Buffer.from(bytes).toString('base64')]);
+}
+
+async function drop(page, work) {
+  // Another tune: the show's own patterns in another order (its order list of 16 entries
+  // at offset 141).
+  const theme = readFileSync(new URL('../../assets/blocks/rad_module.rad', import.meta.url));
+  const other = Buffer.from(theme);
+  Buffer.from([5, 4, 3, 0, 1, 2, 5, 4, 3, 0, 1, 2, 3, 4, 5, 0]).copy(other, 141);
+  const otherPath = join(work, 'other.rad');
+  writeFileSync(otherPath, other);
+  const samples = (await page.evaluate(() => 15 * 49716));
+  const wanted = soundPrint(await hostSound(work, otherPath), samples);
+  const own = soundPrint(await hostSound(work, null), samples);
+  if (wanted === own) fail('the other tune sounds as the show\'s own: the check would prove nothing');
+
+  await waitFor(page, () => window.introState.framesDrawn > 0, null, 20000, 'the first frame');
+  const bad = Buffer.from(theme);
+  bad[16] = 0x11;
+  await dropFile(page, 'bad.rad', bad);
+  await waitFor(page, () => window.introState.moduleError !== null, null, 10000, 'the refusal of bad.rad');
+  const refusal = await page.textContent('#badge');
+  if (refusal !== 'bad.rad: not a playable RAD 1.0 module: version is not 0x10 (1.0)') fail(`bad.rad: "${refusal}"`);
+  if ((await state(page)).runs !== 1) fail('a refused module stopped the show');
+
+  await dropFile(page, 'other.rad', other);
+  await waitFor(page, () => window.introState.runs === 2 && window.introState.module === 'other.rad', null, 20000,
+                'the show again with other.rad');
+  await waitFor(page, (n) => window.introState.soundPrint.samples === n, samples, 60000, 'the first 15 s of sound');
+  const print = (await state(page)).soundPrint.hash;
+  if (print !== wanted) fail(`the page's sound of other.rad is not the host's (${print}, host ${wanted}, the theme ${own})`);
+  if (!/other\.rad/.test(await page.textContent('#detail')) && !(await page.isHidden('#overlay'))) fail('the module is not named');
+  console.log('drop: bad.rad refused with what is wrong; other.rad played from power-on, its first 15 s the host\'s');
+}
+
+const MODES = {autoplay, click, whole, controls, keys, touch, drop};
 if (!MODES[mode]) fail(`unknown mode ${mode}`);
 
 const work = mkdtempSync(join(tmpdir(), 'intro-web-'));
@@ -329,10 +556,11 @@ let code = 0;
 try {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  if (mode !== 'click') args.push('--autoplay-policy=no-user-gesture-required');
+  const gesture = ['click', 'keys', 'touch'].includes(mode);
+  if (!gesture) args.push('--autoplay-policy=no-user-gesture-required');
   context = await chromium.launchPersistentContext(join(work, 'profile'), {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args,
-    viewport: {width: 960, height: 720}});
+    viewport: {width: 960, height: 720}, hasTouch: mode === 'touch', isMobile: mode === 'touch'});
   const foreign = [];
   await context.route('**/*', (route) => {
     if (route.request().url().startsWith(origin + '/')) return route.continue();
