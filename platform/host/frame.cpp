@@ -1,5 +1,6 @@
 // The screen in RGB (KeptFrame, render_frame): the Screen's DAC entries through a table of
-// their colours, converted again only where the screen changed.
+// their colours, converted again only where the screen changed: its lines, and at a change of
+// colours the lines showing an entry whose colour changed.
 #include <cstring>
 
 #include "platform/host/screen.h"
@@ -36,20 +37,41 @@ bool update_frame(KeptFrame& k, const Machine& m)
     if (!update_screen(k.screen, m)) {
         return false;
     }
-    const Screen& s = k.screen;
+    Screen& s = k.screen;
     if (!s.recoloured) {
         convert(k, s.changed_top, s.changed_bottom);
         return true;
     }
+    uint32_t colours[256];
     for (int entry = 0; entry < 256; ++entry) {
         const Rgb c = screen_colour(s, static_cast<uint8_t>(entry));
-        k.colours[entry] = uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16;
+        colours[entry] = uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16;
     }
-    k.frame.width = s.width;
-    k.frame.height = s.height;
-    k.frame.rgb.resize(size_t(s.width) * s.height * 3);
-    convert(k, 0, s.height);
-    return true;
+    if (s.reshaped) {
+        std::memcpy(k.colours, colours, sizeof colours);
+        k.frame.width = s.width;
+        k.frame.height = s.height;
+        k.frame.rgb.resize(size_t(s.width) * s.height * 3);
+        convert(k, 0, s.height);
+        return true;
+    }
+    // New colours: the lines that changed, and those showing an entry that looks different.
+    const EntrySet changed = entries_changed(k.colours, colours);
+    std::memcpy(k.colours, colours, sizeof colours);
+    bool converted = false;
+    int run = -1;  // the first line of the run of lines to convert, -1 none
+    for (int y = 0; y <= s.height; ++y) {
+        const bool due = y < s.height && ((y >= s.changed_top && y < s.changed_bottom) ||
+                                          line_shows_any(s, y, changed));
+        if (due && run < 0) {
+            run = y;
+        } else if (!due && run >= 0) {
+            convert(k, run, y);
+            converted = true;
+            run = -1;
+        }
+    }
+    return converted;
 }
 
 Frame render_frame(const Machine& m)
