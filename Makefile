@@ -26,7 +26,7 @@ test: setup
 	cmake --build --preset test
 	ctest --preset test -j $(shell nproc)
 
-# The quick loop: every test but those in DOSBox, in a browser or in a real-time window.
+# The quick loop: every test but those in DOSBox, in a browser or paced by the wall clock.
 check: setup
 	cmake --preset test >/dev/null
 	cmake --build --preset test

@@ -36,7 +36,8 @@ import time
 import dosbox
 import png
 
-LINE = "ECHO The quick brown fox jumps over the lazy dog 0123456789 ()[]{}<>!?"
+# No < or >: DOS would take them for redirections, and the line would go to a file.
+LINE = "ECHO The quick brown fox jumps over the lazy dog 0123456789 ()[]{}!?"
 TEXT_SIZE = (640, 400)
 CELL_ROWS = 16
 KEY_X = "2D78"    # scan code 2D, 'x'
@@ -286,10 +287,10 @@ def run_show(build, capture_dir, dro_tool, mode, args):
                 first, second = dos_times(box.read("T.TXT"))
                 faults += check_clock(second - first, (marks[1] - marks[0]) / 1000)
         box.sleep_until(box.wait_for("P2.KEY") + 0.5)
+        # Until a lagging DOSBox has drawn the line, however busy the machine.
+        deadline = time.monotonic() + 30
         screen_after = box.screenshot()
-        for _ in range(10):  # until a lagging DOSBox has drawn the line
-            if not check_screens(screen_before, screen_after):
-                break
+        while check_screens(screen_before, screen_after) and time.monotonic() < deadline:
             time.sleep(0.5)
             screen_after = box.screenshot()
         box.key("space")
