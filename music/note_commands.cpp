@@ -125,6 +125,12 @@ void load_instrument(uint8_t channel, uint8_t instrument)
     if (r == 0) {
         return;
     }
+    // Start-up leaves the entries a module does not list as they were: one that an earlier
+    // module's start-up made may point past this module's end.
+    if (uint32_t{r} + RAD_INSTRUMENT_RECORD_BYTES > player_state.module.size) {
+        player_guard(PlayerGuard::instrument_record, channel, instrument);
+        return;
+    }
     const uint8_t* record = player_state.module.data + r;
     player_state.channels[channel].carrier_level = record[2];
     // Modulator before carrier in each operator group, the channel's connection last.

@@ -14,6 +14,8 @@ enum class PlayerGuard : uint8_t {
                         // gives up on an empty pattern
     pattern_past_end,   // value: the offset where the pattern's data runs past the module's
                         // end; the pattern ends there
+    instrument_record,  // value: an instrument whose record, indexed by a start-up on an
+                        // earlier module, lies past this module's end: nothing is loaded
     channel,            // value: a note record's channel 9-15; the record is ignored
     note,               // value: a struck note 13, 14 or 0: keyed off, never keyed on
     pitch,              // value: a pitch beyond 0..2751, written at the chip's ends

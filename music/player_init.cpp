@@ -22,9 +22,9 @@ bool player_init(const uint8_t* module, uint32_t module_bytes)
         return false;
     }
 
-    // Every start begins from the state of a freshly started program, whatever an earlier
-    // run of the show left in the channels' mirrors and slides.
-    player_state = PlayerState{};
+    // The instrument table is not cleared first and the channels are not touched: entries
+    // the module does not list, and the mirrors and slides, keep what they held (their
+    // initial values in a freshly started program).
     PlayerState& s = player_state;
     s.module = bytes;
     s.speed = layout.flags & RAD_FLAGS_SPEED;

@@ -39,8 +39,9 @@ struct PlayerState {
 extern PlayerState player_state;
 
 // Primes the chip (all registers cleared, waveform select on, rhythm mode off), then checks
-// the module and indexes it so that the first tick plays line 0 of order entry 0, from the
-// state of a freshly started program: every field at its initial value first. False, with no
-// field changed, when the bytes are not a RAD 1.0 module the player can walk safely.
-// The bytes must stay in place while the music plays.
+// the module and indexes it so that the first tick plays line 0 of order entry 0. Instrument
+// entries the module does not list and the nine channels keep what they held (in a freshly
+// started program, their initial values). False, with no field changed, when the bytes are
+// not a RAD 1.0 module the player can walk safely. The bytes must stay in place while the
+// music plays.
 bool player_init(const uint8_t* module, uint32_t module_bytes);

@@ -108,6 +108,10 @@ std::string describe(const GuardHit& h)
             what = "the pattern's data runs past the module's end (offset " + v +
                    "): the pattern ends there";
             break;
+        case PlayerGuard::instrument_record:
+            what = "instrument " + v + "'s record, left by an earlier module, lies past this " +
+                   "module's end: nothing is loaded";
+            break;
         case PlayerGuard::channel:
             what = "a note record for channel " + v + ", above 8, is ignored";
             break;

@@ -11,6 +11,8 @@ namespace music_host {
 bool start_module(const uint8_t* module, uint32_t size, ModulePlay& play, uint64_t start_clock)
 {
     host::reset_machine();
+    // A fresh program's player: whatever a module before this one left in its record.
+    player_state = PlayerState{};
     host::Machine& m = host::machine();
     m.trace_enabled = false;
     // The chip runs from power-on; what it makes before the start is dropped as it comes.

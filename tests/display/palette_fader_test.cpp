@@ -94,6 +94,27 @@ TEST_P(Fades, ThreeRetracesALevelFromTheSourceOrBlackToBlackOrTheSource)
 
 INSTANTIATE_TEST_SUITE_P(BlackAndRamp, Fades, testing::Bool());
 
+// Each upload of a fade is the source at its level: 64 down to 1, or 0 up to 64, each once.
+TEST(FadeLevels, UploadEveryLevelInTurn)
+{
+    const Palette source = ramp();
+    const Fade fades[] = {{"out", fade_out, 64, false}, {"in", fade_in, 65, true}};
+    for (const Fade& f : fades) {
+        host::reset_machine();
+        f.fade(source);
+        const std::vector<Upload> found = uploads();
+        ASSERT_EQ(found.size(), f.levels) << f.what;
+        for (size_t i = 0; i < found.size(); ++i) {
+            const int level = f.black_first ? int(i) : 64 - int(i);
+            Bytes scaled(768);
+            for (int k = 0; k < 768; ++k) {
+                scaled[k] = static_cast<uint8_t>(source.rgb[k] * level / 64);
+            }
+            EXPECT_EQ(found[i].colours, scaled) << f.what << " upload " << i << ", level " << level;
+        }
+    }
+}
+
 TEST(SetFadedPalette, ScalesEveryComponentByLevelOver64RoundingDown)
 {
     struct Case {

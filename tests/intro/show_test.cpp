@@ -93,14 +93,49 @@ size_t index_of(const std::string& name, size_t from = 0)
 TEST(Show, RunsItsStepsInOrderAndExitsZero)
 {
     EXPECT_EQ(show().exit_code, 0);
-    // The steps in the order of the show; steps still to come join without changing it.
-    size_t at = 0;
-    for (const char* step :
-         {"cursor hidden", "held on the tick count", "mode 0x101", "text mode 3", "exit"}) {
-        at = index_of(step, at);
-        ASSERT_LT(at, show().phases.size()) << step << "\n" << format_timeline(show().phases);
+    // Every step of the show, in its order, with the figure that tells it apart: the music
+    // starts after the mode set and before the picture, and stops after the final fade and
+    // before the chip's reset. Inside the text writer, its pass holds.
+    struct Step {
+        const char* name;
+        const char* figure = nullptr;
+        double value = 0;
+    };
+    const std::vector<Step> spine = {
+        {"cursor hidden"},
+        {"fade-out", "levels", 64},
+        {"text font loaded"},
+        {"screen blanked", "outputs", 2000},
+        {"cursor placed"},
+        {"message printed"},
+        {"fade-in", "levels", 65},
+        {"held on the tick count", "ticks", 45},
+        {"fade-out", "levels", 64},
+        {"mode 0x101"},
+        {"chip written", "writes", 217},
+        {"timer set", "divisor", 23863},
+        {"picture", "window_moves", 4},
+        {"palette set"},
+        {"window moved", "window_moves", 1},
+        {"text writer", "keyboard_reads", 3 * 8 * 44},
+        {"held on the tick count"},
+        {"held on the tick count"},
+        {"held on the tick count"},
+        {"fade-out", "levels", 64},
+        {"timer at the BIOS rate", "divisor", 0},
+        {"chip written", "writes", 214},
+        {"text mode 3"},
+        {"exit", "code", 0},
+        {"IRQ0 taken"},
+    };
+    const std::vector<Phase>& phases = show().phases;
+    ASSERT_EQ(phases.size(), spine.size()) << format_timeline(phases);
+    for (size_t i = 0; i < spine.size(); ++i) {
+        EXPECT_EQ(phases[i].name, spine[i].name) << "step " << i << "\n" << format_timeline(phases);
+        if (spine[i].figure) {
+            EXPECT_EQ(figure(phases[i], spine[i].figure), spine[i].value) << spine[i].name;
+        }
     }
-    EXPECT_EQ(show().phases[index_of("exit")].details, "code 0");
 }
 
 TEST(Show, HoldsTheCreditsFor45Ticks)

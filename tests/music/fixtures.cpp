@@ -85,8 +85,15 @@ std::vector<ChipWrite> chip_writes(size_t from)
     return writes;
 }
 
+void reset_all()
+{
+    host::reset_machine();
+    player_state = PlayerState{};
+}
+
 bool start(const std::vector<uint8_t>& module)
 {
+    player_state = PlayerState{};  // as a freshly started program has it
     const bool started = player_init(module.data(), static_cast<uint32_t>(module.size()));
     host::machine().trace.clear();
     return started;

@@ -61,7 +61,11 @@ std::ostream& operator<<(std::ostream& out, const ChipWrite& write);
 // Register writes as seen on ports 0x388/0x389, from trace entry `from` on.
 std::vector<ChipWrite> chip_writes(size_t from = 0);
 
-// Starts the player on the module; the module must outlive the test.
+// A fresh machine and a player as a freshly started program has it.
+void reset_all();
+
+// Starts a fresh player on the module, as a freshly started program would; the module must
+// outlive the test.
 bool start(const std::vector<uint8_t>& module);
 
 // Runs n ticks and returns the chip writes of each.

@@ -98,11 +98,45 @@ TEST(PlayerTick, BreakWithSpeedZeroPlaysTheNextLineOnTheNextTick)
     EXPECT_EQ(keys(struck_channels(4)), (std::vector<int>{0, 1, 2, 3}));
 }
 
+// A per-line step acts on every tick of its line, the line tick included, and on no other:
+// the next line tick clears it, whether or not that line has a record.
+TEST(PlayerTick, PerLineStepsActOnEveryTickOfTheirLineOnly)
+{
+    struct Step {
+        const char* what;
+        Note record;  // on line 1, after a note struck on line 0
+    };
+    const Step steps[] = {
+        {"portamento up", effect(0, 0x1, 2)},
+        {"portamento down", effect(0, 0x2, 2)},
+        {"volume slide", effect(0, 0xA, 2)},
+        {"tone slide to a new target", {0, note_byte(3, 9), 0x03, 1}},
+    };
+    for (const Step& step : steps) {
+        reset_all();
+        ModuleBuilder b;
+        b.patterns[0] = {{0, {strike(0)}}, {1, {step.record}}};
+        const std::vector<uint8_t> module = b.build();
+        ASSERT_TRUE(start(module));
+        const auto writes = run_ticks(13);
+        std::vector<int> ticks;
+        for (int t = 1; t < 13; ++t) {
+            if (!writes[t].empty()) {
+                ticks.push_back(t);
+            }
+        }
+        // Speed 3: line 1 on ticks 3 to 5.
+        EXPECT_EQ(ticks, (std::vector<int>{3, 4, 5})) << step.what;
+    }
+}
+
 struct BreakCase {
     const char* what;
     std::vector<Note> break_line;            // line 0 of pattern 0
     std::vector<Line> next_pattern;          // pattern 1, order entry 1; empty = no data
     std::map<int, std::vector<int>> struck;  // within 220 ticks, speed 3
+    // Pattern 2, order entry 2, whose bytes follow pattern 1's.
+    std::vector<Line> after = {{0, {strike(8)}}};
 };
 
 class PatternBreak : public ::testing::TestWithParam<BreakCase> {};
@@ -117,7 +151,7 @@ TEST_P(PatternBreak, ResumesWhereTheNextPatternHasTheLine)
     if (!c.next_pattern.empty()) {
         b.patterns[1] = c.next_pattern;
     }
-    b.patterns[2] = {{0, {strike(8)}}};
+    b.patterns[2] = c.after;
     const std::vector<uint8_t> module = b.build();
     ASSERT_TRUE(start(module));
     EXPECT_EQ(struck_channels(220), c.struck);
@@ -138,6 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 {effect(0, 0xD, 10)},
                                 {{0, {strike(0)}}, {3, {strike(3)}}},
                                 {{4 + 54 * 3, {8}}}},
+                      // The search stops at the last record: the next pattern's bytes, with
+                      // a line past the target, are not taken for this one's.
+                      BreakCase{"past the last record, a later line in the next pattern",
+                                {effect(0, 0xD, 10)},
+                                {{0, {strike(0)}}, {3, {strike(3)}}},
+                                {},
+                                {{20, {strike(7)}}}},
                       BreakCase{"into an empty pattern", {effect(0, 0xD, 60)}, {}, {{16, {8}}}},
                       BreakCase{"twice on one line",
                                 {effect(0, 0xD, 5), effect(1, 0xD, 9)},

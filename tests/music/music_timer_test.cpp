@@ -61,7 +61,10 @@ TEST(MusicTimer, InstallsAndRemovesAt50HzAndPutsTheVectorBack)
 TEST(MusicTimer, ChainsAtTheOldRateAndAcknowledgesTheOtherTicks)
 {
     host::reset_machine();
+    // What an earlier installation left: the accumulator starts again at 0.
+    chain_accumulator = 0xBEEF;
     timer_install();
+    EXPECT_EQ(chain_accumulator, 0);
     // The ticks here are driven by hand: keep the machine's own IRQ0 from taking any.
     interrupts_disable();
     std::vector<int> chained;

@@ -56,6 +56,20 @@ TEST_F(NoteCommands, UndefinedInstrumentLoadsNothing)
     EXPECT_EQ(channel(2).carrier_level, (level & 0xC0) | 23);
 }
 
+// Start-up keeps the entries a module does not list: instrument 17's, which the start-up on
+// the tune's instruments made, lies past the end of a module started after it that lists
+// none. Nothing is loaded, and nothing outside the module read.
+TEST_F(NoteCommands, AnEntryLeftPastTheModulesEndLoadsNothing)
+{
+    const uint16_t left = player_state.instrument_ptrs[16];
+    const std::vector<uint8_t> small = ModuleBuilder{}.build();
+    ASSERT_GT(left + 11u, small.size());
+    ASSERT_TRUE(player_init(small.data(), static_cast<uint32_t>(small.size())));
+    EXPECT_EQ(player_state.instrument_ptrs[16], left);
+    const std::vector<ChipWrite> expected = {{0xB3, 0x00}, {0xA3, 0x41}, {0xB3, 0x26}};
+    EXPECT_EQ(play(3, 0x80 | 0x19, 0x10), expected);  // octave 1, A, instrument 17
+}
+
 TEST_F(NoteCommands, InstrumentSeventeenUsesTheNoteBytesTopBit)
 {
     const std::vector<ChipWrite> writes = play(8, 0x80 | 0x21, 0x10);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "music/note_commands.h"
+#include "music/opl2_access.h"
 #include "tests/music/fixtures.h"
 
 namespace music_test {
@@ -109,21 +110,45 @@ TEST(UpdateEffects, PortamentoOnAReleasedChannelKeepsItReleased)
     EXPECT_EQ(chip_writes(), (std::vector<ChipWrite>{{0xB1, 0x09}, {0xA1, 0xF7}}));
 }
 
+// The pitches a tick wrote to the chip's frequency registers of a channel, 0xB0 + channel
+// (block, fnum bits 8-9) then 0xA0 + channel (fnum bits 0-7), as Pitch.
+std::vector<Pitch> pitches_written(const std::vector<ChipWrite>& writes, int ch)
+{
+    std::vector<Pitch> pitches;
+    int high = -1;
+    for (const ChipWrite& w : writes) {
+        if (w.reg == 0xB0 + ch) {
+            high = w.value;
+        } else if (w.reg == 0xA0 + ch && high >= 0) {
+            const int block = (high >> 2) & 7;
+            const int fnum = (high & 3) << 8 | w.value;
+            pitches.push_back(static_cast<Pitch>(block * 344 + fnum - 342));
+            high = -1;
+        }
+    }
+    return pitches;
+}
+
 TEST(UpdateEffects, ToneSlide)
 {
     struct Case {
         Pitch from;
         Pitch target;
         uint8_t speed;
-        std::vector<Pitch> ticks;  // pitch written on each tick until the slide ends
+        std::vector<Pitch> ticks;  // written on each tick while the slide runs, at most 3
     };
     const std::vector<Case> cases = {
         {1000, 1005, 10, {1005}},
         {1005, 1000, 10, {1000}},
+        // Already there: the target is written once, and the slide ends.
         {1000, 1000, 3, {1000}},
         {1000, 1007, 3, {1003, 1006, 1007}},
         {1007, 1000, 3, {1004, 1001, 1000}},
-        {50, 100, 200, {100}},  // a speed above 127 is negative: it moves away, wraps and snaps
+        // The speed is signed: above 127 it moves away from the target.
+        {1000, 2000, 200, {944, 888, 832}},
+        {2000, 1000, 200, {2056, 2112, 2168}},
+        // Compared unsigned: a step down past 0 wraps to far above the target and goes on.
+        {5, 2, 10, {65531, 65521, 65511}},
     };
     for (const Case& c : cases) {
         host::reset_machine();
@@ -132,11 +157,53 @@ TEST(UpdateEffects, ToneSlide)
         channel(3).tone_speed = c.speed;
         channel(3).tone_active = 1;
         std::vector<Pitch> written;
-        for (int tick = 0; tick < 10 && channel(3).tone_active; ++tick) {
+        for (int tick = 0; tick < 3 && channel(3).tone_active; ++tick) {
+            host::machine().trace.clear();
             update_effects();
-            written.push_back(get_pitch(3));
+            const std::vector<Pitch> now = pitches_written(chip_writes(), 3);
+            written.insert(written.end(), now.begin(), now.end());
         }
-        EXPECT_EQ(written, c.ticks) << c.from << " -> " << c.target;
+        EXPECT_EQ(written, c.ticks) << c.from << " -> " << c.target << " at " << int{c.speed};
+    }
+}
+
+// Each slide on each channel alone: its registers written, no other channel's.
+TEST(UpdateEffects, SlidesEveryChannel)
+{
+    struct Slide {
+        const char* what;
+        void (*set_up)(ChannelState& c);
+        std::vector<uint8_t> (*registers)(int ch);
+    };
+    const Slide slides[] = {
+        {"portamento", [](ChannelState& c) { c.porta_step = 5; },
+         [](int ch) {
+             return std::vector<uint8_t>{uint8_t(0xB0 + ch), uint8_t(0xA0 + ch)};
+         }},
+        {"volume slide", [](ChannelState& c) { c.volume_step = 3; },
+         [](int ch) { return std::vector<uint8_t>{uint8_t(OPERATOR_OFFSETS[ch] + 0x23)}; }},
+        {"tone slide",
+         [](ChannelState& c) {
+             c.tone_target = 1200;
+             c.tone_active = 1;
+         },
+         [](int ch) {
+             return std::vector<uint8_t>{uint8_t(0xB0 + ch), uint8_t(0xA0 + ch)};
+         }},
+    };
+    for (const Slide& slide : slides) {
+        for (int ch = 0; ch < 9; ++ch) {
+            reset_all();
+            set_frequency(ch, 3, 500);
+            channel(ch).carrier_level = 0x10;
+            slide.set_up(channel(ch));
+            update_effects();
+            std::vector<uint8_t> registers;
+            for (const ChipWrite& w : chip_writes()) {
+                registers.push_back(w.reg);
+            }
+            EXPECT_EQ(registers, slide.registers(ch)) << slide.what << " on channel " << ch;
+        }
     }
 }
 

@@ -144,38 +144,28 @@ TEST(PlayerInit, TicksWithoutAnAcceptedStartDoNothing)
     EXPECT_EXIT(tick_after_a_refused_first_start(), testing::ExitedWithCode(0), "");
 }
 
-// A start after a show has played begins where a freshly started program would: the
-// channels' mirrors and slides and the instrument table at their initial values.
-TEST(PlayerInit, AStartAfterAnotherBeginsFromAFreshState)
+// Start-up indexes the instruments the module lists and leaves every other entry as it was,
+// and the channels' mirrors and slides too: a second start in one program keeps them.
+TEST(PlayerInit, LeavesWhatTheModuleDoesNotName)
 {
     host::reset_machine();
-    const std::vector<uint8_t> module = tune_layout().build();
-    ModuleBuilder other;
-    other.instruments = {{9, {}}};
-    other.patterns[0] = {{0,
-                          {{0, 0x19, 0x30, 5},
-                           {1, 0x29, 0x31, 9},
-                           {2, 0x39, 0x3A, 4},
-                           {3, 0x49, 0x3C, 20},
-                           {4, 0x59, 0x03, 7}}}};
-    const std::vector<uint8_t> first = other.build();
-    ASSERT_TRUE(start(first));
-    for (int tick = 0; tick < 4; ++tick) {
-        player_tick();
+    ModuleBuilder first;
+    first.instruments = {{1, {}}, {2, {}}, {3, {}}};
+    const std::vector<uint8_t> a = first.build();
+    ASSERT_TRUE(start(a));
+    player_state.channels[4] = {0x15, 0x41, 0x26, 9, 1234, 1, 3, -2};
+    ModuleBuilder second;
+    second.instruments = {{7, {}}};
+    const std::vector<uint8_t> b = second.build();
+    ASSERT_TRUE(player_init(b.data(), static_cast<uint32_t>(b.size())));
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(player_state.instrument_ptrs[n - 1], 19 + (n - 1) * 12) << n;
     }
-    ASSERT_TRUE(start(module));
-    PlayerState fresh;
-    fresh.module = {module.data(), static_cast<uint32_t>(module.size())};
-    fresh.speed = 3;
-    fresh.order_count = 16;
-    fresh.order_list = 141;
-    fresh.pattern_table = 157;
-    fresh.line_ptr = 3799;
-    const uint16_t records[] = {56, 68, 80, 0, 92, 0, 0, 0, 0, 0, 104, 116, 0, 0, 0, 0, 128};
-    for (int n = 0; n < 17; ++n) {
-        fresh.instrument_ptrs[n] = records[n];
-    }
-    expect_same_state(player_state, fresh, "second start");
+    EXPECT_EQ(player_state.instrument_ptrs[6], 19);
+    const ChannelState& c = player_state.channels[4];
+    EXPECT_EQ((std::vector<int>{c.carrier_level, c.freq_low, c.freq_high, c.tone_speed,
+                                c.tone_target, c.tone_active, c.porta_step, c.volume_step}),
+              (std::vector<int>{0x15, 0x41, 0x26, 9, 1234, 1, 3, -2}));
 }
 
 TEST(PlayerInit, ReadsSpeedAndFindsTheInstrumentsWhateverTheFlags)

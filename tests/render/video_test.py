@@ -5,7 +5,6 @@ frames that --png-at writes for the same moments.
 
 usage: video_test.py INTRO"""
 import json
-import re
 import subprocess
 import sys
 import tempfile
@@ -56,9 +55,10 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         video = f"{tmp}/show.mp4"
         # The show's length, from a headless run's timeline.
-        timeline = subprocess.run([intro, "--headless", "--timeline", "--quiet"], check=True,
-                                  capture_output=True, text=True).stdout
-        show_seconds = float(re.search(r"show ([0-9.]+) s of machine time", timeline).group(1))
+        subprocess.run([intro, "--headless", "--quiet", "--timeline-json", f"{tmp}/timeline.json"],
+                       check=True, capture_output=True)
+        with open(f"{tmp}/timeline.json") as f:
+            show_seconds = json.load(f)["show_seconds"]
         moments = dict(MOMENTS, end=show_seconds - 0.5 / FPS)
         args = [intro, "--video", video, "--quiet", "--png-at", f"{HALF_PAGE}:{tmp}/half.png"]
         for name, seconds in moments.items():

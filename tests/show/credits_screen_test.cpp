@@ -63,9 +63,13 @@ TEST_P(CreditsScreen, ShowsTheLayoutAndBlanksEveryOtherCell)
             attributes.push_back(host::text_cell(row, column).attribute);
         }
     }
-    std::vector<uint8_t> glyph_255(16);
-    const std::vector<uint8_t>& font = host::machine().vga.font;
-    std::memcpy(glyph_255.data(), &font[255 * 32], 16);
+    // The glyph that code 255 shows before: drawn, so that a load of it would show. (Both
+    // the ROM font's and the TextFont's are blank.)
+    std::vector<uint8_t>& font = host::machine().vga.font;
+    for (int row = 0; row < 16; ++row) {
+        font[255 * 32 + row] = static_cast<uint8_t>(0x81 | row << 2);
+    }
+    const std::vector<uint8_t> glyph_255(&font[255 * 32], &font[255 * 32 + 16]);
 
     show_credits();
 

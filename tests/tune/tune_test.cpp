@@ -2,14 +2,20 @@
 // the contents and the timing that the player and the show are built around.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "assets/assets.h"
 #include "music/host/module_figures.h"
+#include "music/host/module_play.h"
 #include "music/rad_format.h"
+#include "platform/host/machine.h"
+#include "tests/fnv1a.h"
 #include "tools/radc/rad_write.h"
 #include "tools/radc/score.h"
 
@@ -196,6 +202,44 @@ TEST(Tune, OnePass)
     EXPECT_EQ(f.pitches.high, 1591);
     EXPECT_EQ(f.tone_targets.low, 434);
     EXPECT_EQ(f.tone_targets.high, 1492);
+}
+
+// The tune's chip writes from start-up over its first pass, tick by tick, as the player
+// makes them: a reviewed golden. Every behaviour of the player has tests of its own; this
+// holds their sum for the one module the show plays. Reviewed when it was made: start-up's
+// 217 writes; tick 0's first 14 those of the module's first record (key-off, instrument 12,
+// A in octave 1); notes only on the 1,024 line ticks, 3 and 4 ticks apart; 3,064 writes of
+// slides between them on 1,379 ticks; channel 8 in it; the pass's spectrogram (`make
+// tune-review`) the tune's. A change of the digest is a change of what the show plays: look
+// at the new log (TUNE_CHIP_LOG=FILE, or `radinfo --trace`) and say why in the commit.
+TEST(Tune, OnePassIsTheReviewedChipLog)
+{
+    music_host::ModulePlay play;
+    ASSERT_TRUE(music_host::start_module(RadModule, RAD_MODULE_SIZE, play));
+    music_host::play_ticks(play, 3584);
+    music_host::stop_module(play);
+    const std::vector<Opl2Write>& log = host::machine().opl2.log;
+    std::string writes;
+    size_t count = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        // Start-up's writes as tick -1.
+        const int64_t tick =
+            i < play.start_up_writes ? -1 : music_host::tick_of(play, log[i].clock);
+        if (tick >= 3584) {
+            continue;
+        }
+        char line[32];
+        std::snprintf(line, sizeof line, "%lld %02X %02X\n", static_cast<long long>(tick),
+                      log[i].reg, log[i].value);
+        writes += line;
+        ++count;
+    }
+    if (const char* path = std::getenv("TUNE_CHIP_LOG")) {
+        std::ofstream(path) << writes;
+    }
+    EXPECT_EQ(count, 41135u);
+    EXPECT_EQ(fnv1a(writes.data(), writes.size()), 0x689b853b6343d11eull)
+        << "TUNE_CHIP_LOG=FILE writes the log";
 }
 
 }  // namespace
