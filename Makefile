@@ -84,7 +84,7 @@ bench: build dos fuzz-build
 	python3 fuzz/bench.py build/fuzz module_fuzz 100000
 	python3 tests/e2e/realtime_bench.py build/bin/intro build/dos
 	build/bin/opl2_bench
-	python3 tests/e2e/picture_bench.py build/dos
+	python3 tests/e2e/costs_bench.py build/dos build/bin/host_costs
 	build/bin/intro --headless --timeline | tail -3
 
 clean:

@@ -229,9 +229,8 @@ struct Finder {
                     bios_tick_due();
                 }
             } else if (in_irq0) {
-                // The handler's last access ends one access time later.
-                longest_irq0_clocks = std::max(
-                    longest_irq0_clocks, e.clock - irq0_taken_clock + host::PORT_ACCESS_CLOCKS);
+                // Up to the handler's last access.
+                longest_irq0_clocks = std::max(longest_irq0_clocks, e.clock - irq0_taken_clock);
             }
             return;
         }

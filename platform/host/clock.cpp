@@ -1,12 +1,15 @@
 // The master clock and the events on it.
 //
 // Time moves only inside platform calls (advance). The devices' next events are gathered in
-// next_event_clock: an IRQ0 edge of the timer chip, a retrace start or end, a scheduled key.
+// next_event_clock: an IRQ0 edge of the timer chip, a retrace start or end, a scheduled key,
+// a watch.
 // wait_for_wall_clock is the one place where the host waits: paced by the wall clock, a jump
 // and every event wait there until the wall clock has caught up with the machine's.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "platform/host/devices.h"
 
@@ -53,12 +56,20 @@ void run_events_until(Machine& m, uint64_t target)
             keyboard_due(m);
         }
         const bool frame_starts = is_retrace_start(m.vga, at);
+        std::vector<std::function<void(const Machine&)>> looks;
+        for (auto due = m.watches.begin(); due != m.watches.end() && due->first <= at;) {
+            looks.push_back(std::move(due->second));
+            due = m.watches.erase(due);
+        }
         schedule_next_event(m);
         if (frame_starts) {
             ++m.vga.frames;
             if (m.frame_observer) {
                 m.frame_observer(m);
             }
+        }
+        for (const auto& look : looks) {
+            look(m);
         }
     }
     m.clock = target;
@@ -74,6 +85,23 @@ void advance(Machine& m, uint64_t clocks)
     } else {
         m.clock = target;
     }
+}
+
+void spend_cycles(Machine& m, uint32_t cycles, Interruptible interruptible)
+{
+    m.clock_fraction += uint64_t{cycles} * MASTER_CLOCK_HZ;
+    uint64_t left = m.clock_fraction / CPU_HZ;
+    m.clock_fraction %= CPU_HZ;
+    // Instructions: an interrupt that comes due among them is taken at its moment, as a CPU
+    // takes it between two of them, and they go on after its handler.
+    while (interruptible == Interruptible::Yes && m.interrupts_enabled &&
+           m.clock + left >= m.next_event_clock) {
+        const uint64_t at = m.next_event_clock;
+        left -= at - m.clock;
+        run_events_until(m, at);
+        take_interrupts(m);
+    }
+    advance(m, left);
 }
 
 void jump_to(Machine& m, uint64_t target)
@@ -101,8 +129,20 @@ void idle_until(uint64_t clock)
 
 void schedule_next_event(Machine& m)
 {
-    m.next_event_clock =
-        std::min({m.pit.next_edge_clock, next_retrace_edge(m.vga, m.clock), next_key_clock(m)});
+    const uint64_t watch = m.watches.empty() ? UINT64_MAX : m.watches.begin()->first;
+    m.next_event_clock = std::min(
+        {m.pit.next_edge_clock, next_retrace_edge(m.vga, m.clock), next_key_clock(m), watch});
+}
+
+void watch_at(uint64_t clock, std::function<void(const Machine&)> look)
+{
+    Machine& m = machine();
+    if (clock <= m.clock) {
+        look(m);
+        return;
+    }
+    m.watches.emplace(clock, std::move(look));
+    schedule_next_event(m);
 }
 
 }  // namespace host

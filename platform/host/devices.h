@@ -31,7 +31,7 @@ void pic_write(Machine& m, uint16_t port, uint8_t value);
 bool in_vertical_retrace(const Machine& m);
 bool is_retrace_start(const Vga& vga, uint64_t clock);
 uint64_t next_retrace_edge(const Vga& vga, uint64_t after);
-void restart_frame_timing(Machine& m, uint32_t retrace_hz);
+void restart_frame_timing(Machine& m, uint32_t retrace_millihertz);
 uint8_t vga_status_read(Machine& m);
 
 // vga_text.cpp
@@ -46,7 +46,8 @@ constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;
 
 // vga_dac.cpp
-void dac_load_default_palette(Machine& m);
+void dac_load_text_palette(Machine& m);        // mode 3
+void dac_load_256_colour_palette(Machine& m);  // mode 0x101
 uint8_t dac_read(Machine& m, uint16_t port);
 void dac_write(Machine& m, uint16_t port, uint8_t value);
 

@@ -2,12 +2,12 @@
 // (timer chip, interrupt controller, BIOS, VGA text and DAC, VESA window, keyboard, OPL2 port)
 // live in one file each under platform/host/. This header is what tests and tools use.
 //
-// Time: `clock` counts the 14.31818 MHz master clock and moves only inside platform calls.
-// Each port access costs PORT_ACCESS_CLOCKS, each video store VIDEO_STORE_CLOCKS, each BIOS or
-// DOS service SERVICE_CALL_CLOCKS. A poll that sees nothing new (the same BIOS tick read, or
-// the same 0x3DA status, twice in a row) jumps straight to the next event: a timer interrupt,
-// a retrace edge, a scheduled key. Interrupts are taken at the start of a platform call while
-// the interrupt flag is set.
+// Time: `clock` counts the 14.31818 MHz master clock and moves only inside platform calls,
+// each costing what it costs on the reference machine (the costs below). A poll that sees
+// nothing new (the same BIOS tick read, or the same 0x3DA status, twice in a row) jumps
+// straight to the next event: a timer interrupt, a retrace edge, a scheduled key. While the
+// interrupt flag is set, an interrupt is taken at its moment inside the call whose time it
+// comes in, or, when that was a BIOS or DOS service, at the start of the next call.
 //
 // Using it from a test:
 //   host::reset_machine();                 power on: DOS prompt in text mode 3, ticks at 0
@@ -26,7 +26,8 @@
 //                 host::keyboard_buffer() lists the words left in the BIOS buffer
 //   frames:       m.frame_observer = [](const host::Machine& m) {...}, called at each
 //                 retrace start; host::render_frame(m) gives the screen as the viewer sees it,
-//                 host::update_frame (screen.h) keeps one up to date at the cost of changes
+//                 host::update_frame (screen.h) keeps one up to date at the cost of changes;
+//                 host::watch_at(clock, look) calls look once at that clock, between frames
 //   far handlers: host::register_far_handler({offset, segment}, fn) makes fn run when an
 //                 interrupt vector or a chain points at that address
 //   trace:        m.trace, every port access, service call, hardware interrupt and video
@@ -46,13 +47,45 @@
 
 namespace host {
 
-// An ISA I/O cycle takes about 1 us.
-constexpr uint64_t PORT_ACCESS_CLOCKS = 14;
-// A byte store into the video window: an 8-bit ISA memory cycle with the card's wait states,
-// about 0.3 us.
-constexpr uint64_t VIDEO_STORE_CLOCKS = 4;
-// A BIOS or DOS service: the INT, the dispatch inside the firmware and the IRET, about 10 us.
-constexpr uint64_t SERVICE_CALL_CLOCKS = 143;
+// ---- Costs: the reference machine ------------------------------------------------------
+// The host keeps the time of the PC the show is checked on: DOSBox 0.74 at the test bench's
+// configuration (tests/e2e/dosbox.py: normal core, cycles=fixed 30000). Its CPU runs one
+// instruction a cycle, 30,000 cycles an emulated millisecond, and stalls each I/O port access
+// 29 cycles for a read (1 us) and 21 for a write (0.75 us). A platform call costs what
+// INTRO.EXE spends on it there, the code of the loop around it included: the figures come from
+// COSTS.EXE (tests/e2e/dos/costs.cpp), which times the show's own flows in DOSBox, and from
+// the instructions of those flows (one cycle each); tests/e2e/costs_bench.py runs the same
+// flows on both machines and whole_show_check.py compares the main ones. Code between platform
+// calls is free here, so its time is counted in the calls of the flows where it matters.
+constexpr uint64_t CPU_HZ = 30000000;
+// A read in opl_write's pause loop: the call and the loop's step, 12 instructions, and the
+// read's 29 cycles of stall. A write as in the DAC upload's loop: 5 instructions and its 21.
+// opl_write takes 1,228 cycles for its 2 writes and 28 reads, as here.
+constexpr uint32_t PORT_READ_CYCLES = 42;
+constexpr uint32_t PORT_WRITE_CYCLES = 26;
+// A store in the picture decoder's loop, 26 instructions with the call; the decode of the
+// embedded picture takes 9,068,000 cycles there (302 ms), 9,035,000 here.
+constexpr uint32_t VIDEO_STORE_CYCLES = 26;
+// A far read or write. The decoder's read of a code byte and its dispatch: a run's two reads
+// take 54 cycles, a one-byte code 33 (6 more than here; the picture has 1,796 of them).
+constexpr uint32_t FAR_ACCESS_CYCLES = 27;
+// An IRQ0 through the program's entry, besides the port accesses of its handler: the entry's
+// saves and restores, timer_isr, and the player's own code between its chip writes, 742 cycles
+// a tick on average over the tune's first 500 ticks.
+constexpr uint32_t TIMER_ENTRY_CYCLES = 790;
+// BIOS and DOS services, each handled by DOSBox's own code: an INT, a few instructions and the
+// stalls of the ports the service touches. Those stalls end with DOSBox's current slice of
+// time, so a service that touches many ports costs less when it comes late in one: the mode
+// sets vary up to these figures, the tick read from 16 to 46 cycles.
+constexpr uint32_t TICK_READ_CYCLES = 30;         // INT 1Ah AH=00h
+constexpr uint32_t WINDOW_MOVE_CYCLES = 64;       // INT 10h AX=4F05h
+constexpr uint32_t GRAPHICS_MODE_CYCLES = 21000;  // INT 10h AX=4F02h BX=0101h
+constexpr uint32_t TEXT_MODE_CYCLES = 9300;       // INT 10h AX=0003h
+constexpr uint32_t FONT_LOAD_CYCLES = 245;        // INT 10h AX=1100h, 255 glyphs
+constexpr uint32_t CURSOR_MOVE_CYCLES = 110;      // INT 10h AH=02h
+constexpr uint32_t CHARACTER_OUTPUT_CYCLES = 98;  // INT 21h AH=02h, in the credits' loop
+constexpr uint32_t STRING_CHARACTER_CYCLES = 90;  // INT 21h AH=09h, a character
+constexpr uint32_t EXIT_CYCLES = 100;             // INT 21h AH=4Ch
 
 enum class Event : uint8_t {
     PortIn8,
@@ -86,6 +119,7 @@ struct TextCell {
 struct Pit {
     uint32_t divisor = 65536;      // counts of the 1.19 MHz clock between IRQ0 edges
     uint64_t next_edge_clock = 0;  // master clock of the next IRQ0 edge
+    uint8_t mode = 3;              // 2 rate generator, 3 square wave
     uint8_t access = 3;            // 1 low byte, 2 high byte, 3 low then high
     bool high_byte_next = false;   // writes: the next byte is the high byte
     bool read_high_next = false;
@@ -100,6 +134,12 @@ struct Pic {
 };
 
 enum class VideoMode : uint8_t { Text80x25, Vesa640x480x256 };
+
+// Refresh rates. Text mode 3: the VGA's 28.322 MHz dot clock over 900 x 449 dots, 70.0866 Hz,
+// as DOSBox runs it too. 640x480: a VGA monitor's 60 Hz; DOSBox 0.74 runs mode 0x101 at
+// 70.0071 Hz, which no setting changes, so its last fade is shorter (tests/e2e).
+constexpr uint32_t TEXT_MODE_MILLIHERTZ = 70087;
+constexpr uint32_t GRAPHICS_MODE_MILLIHERTZ = 60000;
 
 constexpr uint32_t VIDEO_MEMORY_BYTES = 512 * 1024;
 constexpr uint32_t VIDEO_STORE_BLOCK = 1024;
@@ -124,8 +164,9 @@ struct Vga {
     uint64_t video_stores = 0;
     std::vector<uint64_t> block_stores =
         std::vector<uint64_t>(VIDEO_MEMORY_BYTES / VIDEO_STORE_BLOCK);
-    // Retrace timing: frame k starts at frame_epoch + ceil(k * MASTER_CLOCK_HZ / retrace_hz).
-    uint32_t retrace_hz = 70;
+    // Retrace timing: frame k starts at frame_epoch + ceil(k * MASTER_CLOCK_HZ * 1000 /
+    // retrace_millihertz).
+    uint32_t retrace_millihertz = TEXT_MODE_MILLIHERTZ;
     uint64_t frame_epoch = 0;
     uint64_t frames = 0;  // retrace starts since power-on
 };
@@ -143,8 +184,11 @@ enum class Pace : uint8_t {
 
 struct Machine {
     uint64_t clock = 0;
+    // The part of a master clock spent and not yet counted, in 1/CPU_HZ of a clock.
+    uint64_t clock_fraction = 0;
     bool interrupts_enabled = true;
-    int interrupt_depth = 0;                                      // IRQ handlers under way
+    int interrupt_depth = 0;  // IRQ handlers under way
+    uint64_t interrupts_taken = 0;
     std::vector<uint8_t> memory = std::vector<uint8_t>(1 << 20);  // real-mode 1 MiB
     std::vector<TraceEntry> trace;
     bool trace_enabled = true;
@@ -168,6 +212,8 @@ struct Machine {
 
     // Called at the start of each vertical retrace.
     std::function<void(const Machine&)> frame_observer;
+    // Called once each at their clocks (watch_at).
+    std::multimap<uint64_t, std::function<void(const Machine&)>> watches;
 
     // Native code at far addresses: the BIOS's handlers, the platform's timer entry, tests'.
     std::map<uint32_t, std::function<void()>> far_handlers;
@@ -225,6 +271,11 @@ constexpr FarPointer BIOS_KEYBOARD_HANDLER = {0xE987, 0xF000};  // INT 09h
 
 // Lets the clock run on by that many master clocks, raising the events passed on the way.
 void advance(Machine& m, uint64_t clocks);
+// The same for that many cycles of the reference machine's CPU (CPU_HZ). Spent on
+// instructions, an interrupt that comes due on the way is taken at its moment while the flag
+// is set; spent in the BIOS or DOS (DOSBox's own code), it waits for the next platform call.
+enum class Interruptible : uint8_t { No, Yes };
+void spend_cycles(Machine& m, uint32_t cycles, Interruptible interruptible = Interruptible::Yes);
 // Lets the clock jump ahead to `target` with nothing happening on the way but device events;
 // paced by the wall clock, it first sleeps until the wall clock gets there. The one place
 // where the host waits.
@@ -236,6 +287,9 @@ void skip_to_next_event(Machine& m);
 void idle_until(uint64_t clock);
 // Recomputes next_event_clock after a device changed its timing.
 void schedule_next_event(Machine& m);
+// Calls look once when the clock reaches `clock` (at once if it has), inside the platform call
+// during which it does, as a frame observer is called; look must not make platform calls.
+void watch_at(uint64_t clock, std::function<void(const Machine&)> look);
 
 // ---- Devices as tests see them ----------------------------------------------------------
 

@@ -56,7 +56,7 @@ void emit_due(OutputFrames& out, const host::Machine& m, uint64_t before_clock,
 void on_refresh(OutputFrames& out, const host::Machine& m, const FrameSink& sink)
 {
     emit_due(out, m, m.clock, sink);
-    const uint64_t refresh_clocks = MASTER_CLOCK_HZ / m.vga.retrace_hz;
+    const uint64_t refresh_clocks = MASTER_CLOCK_HZ * 1000 / m.vga.retrace_millihertz;
     if (output_frame_clock(out.frames_per_second, out.emitted) <= m.clock + refresh_clocks) {
         hold(out, m);
     } else {

@@ -1,6 +1,7 @@
 // platform/pc.h on the virtual PC. Each call first takes the interrupts that are due while
 // the flag is set, then reaches its device at the current clock, is traced, and costs its
-// modelled time. A poll that sees the same as the call before it jumps to the next event.
+// time on the reference machine (machine.h), taking the interrupts that come due in it. A poll
+// that sees the same as the call before it jumps to the next event.
 #include "platform/pc.h"
 
 #include "platform/host/devices.h"
@@ -28,23 +29,32 @@ void record(Machine& m, Event event, uint16_t port, uint16_t value)
     }
 }
 
-void finish(Machine& m, uint64_t clocks)
+void finish(Machine& m, uint32_t cycles)
 {
-    host::advance(m, clocks);
+    host::spend_cycles(m, cycles);
+    m.last_poll_kind = NO_POLL;
+}
+
+// A service runs DOSBox's own code: an interrupt that comes due in it waits for its end.
+void finish_service(Machine& m, uint32_t cycles)
+{
+    host::spend_cycles(m, cycles, host::Interruptible::No);
     m.last_poll_kind = NO_POLL;
 }
 
 // Ends a poll: when it saw what the poll just before it saw, nothing would change before
-// the next event, so the clock goes straight there. Unless the poll's own access ran into an
-// event that raised an interrupt: the next call takes it first, where a real CPU would.
-void finish_poll(Machine& m, uint64_t clocks, uint8_t kind, uint32_t value)
+// the next event, so the clock goes straight there. Unless an interrupt came in the poll's own
+// time, or is due: its handler may have changed what the next poll sees.
+void finish_poll(Machine& m, uint32_t cycles, uint8_t kind, uint32_t value,
+                 host::Interruptible interruptible = host::Interruptible::Yes)
 {
-    host::advance(m, clocks);
+    const uint64_t taken = m.interrupts_taken;
+    host::spend_cycles(m, cycles, interruptible);
     const bool repeat = m.last_poll_kind == kind && m.last_poll_value == value;
     m.last_poll_kind = kind;
     m.last_poll_value = value;
     const bool interrupt_due = m.interrupts_enabled && host::pic_next_irq(m.pic) >= 0;
-    if (repeat && !interrupt_due) {
+    if (repeat && !interrupt_due && m.interrupts_taken == taken) {
         host::skip_to_next_event(m);
     }
 }
@@ -67,9 +77,9 @@ uint8_t port_in8(uint16_t port)
     const uint8_t value = host::io_read8(m, port);
     record(m, Event::PortIn8, port, value);
     if (port == INPUT_STATUS_PORT) {
-        finish_poll(m, host::PORT_ACCESS_CLOCKS, STATUS_POLL, value);
+        finish_poll(m, host::PORT_READ_CYCLES, STATUS_POLL, value);
     } else {
-        finish(m, host::PORT_ACCESS_CLOCKS);
+        finish(m, host::PORT_READ_CYCLES);
     }
     return value;
 }
@@ -79,7 +89,7 @@ void port_out8(uint16_t port, uint8_t value)
     Machine& m = enter();
     host::io_write8(m, port, value);
     record(m, Event::PortOut8, port, value);
-    finish(m, host::PORT_ACCESS_CLOCKS);
+    finish(m, host::PORT_WRITE_CYCLES);
 }
 
 void port_out16(uint16_t port, uint16_t value)
@@ -88,7 +98,7 @@ void port_out16(uint16_t port, uint16_t value)
     host::io_write8(m, port, static_cast<uint8_t>(value));
     host::io_write8(m, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
     record(m, Event::PortOut16, port, value);
-    finish(m, host::PORT_ACCESS_CLOCKS);
+    finish(m, host::PORT_WRITE_CYCLES);
 }
 
 void interrupts_disable()
@@ -106,20 +116,28 @@ void interrupts_enable()
 
 uint8_t far_read8(uint16_t segment, uint16_t offset)
 {
-    return enter().memory[linear(segment, offset)];
+    Machine& m = enter();
+    const uint8_t value = m.memory[linear(segment, offset)];
+    finish(m, host::FAR_ACCESS_CYCLES);
+    return value;
 }
 
 uint16_t far_read16(uint16_t segment, uint16_t offset)
 {
-    return static_cast<uint16_t>(far_read8(segment, offset) |
-                                 far_read8(segment, static_cast<uint16_t>(offset + 1)) << 8);
+    Machine& m = enter();
+    const uint16_t value =
+        static_cast<uint16_t>(m.memory[linear(segment, offset)] |
+                              m.memory[linear(segment, static_cast<uint16_t>(offset + 1))] << 8);
+    finish(m, host::FAR_ACCESS_CYCLES);
+    return value;
 }
 
 void far_write16(uint16_t segment, uint16_t offset, uint16_t value)
 {
-    std::vector<uint8_t>& memory = enter().memory;
-    memory[linear(segment, offset)] = static_cast<uint8_t>(value);
-    memory[linear(segment, static_cast<uint16_t>(offset + 1))] = static_cast<uint8_t>(value >> 8);
+    Machine& m = enter();
+    m.memory[linear(segment, offset)] = static_cast<uint8_t>(value);
+    m.memory[linear(segment, static_cast<uint16_t>(offset + 1))] = static_cast<uint8_t>(value >> 8);
+    finish(m, host::FAR_ACCESS_CYCLES);
 }
 
 BiosTicks bios_read_ticks()
@@ -127,8 +145,9 @@ BiosTicks bios_read_ticks()
     Machine& m = enter();
     service(m, 0x1A, 0x0000);
     const BiosTicks ticks = host::bios_time_of_day(m);
-    finish_poll(m, host::SERVICE_CALL_CLOCKS, TICK_POLL,
-                uint32_t{ticks.high} << 16 ^ ticks.low ^ uint32_t{ticks.midnight} << 31);
+    finish_poll(m, host::TICK_READ_CYCLES, TICK_POLL,
+                uint32_t{ticks.high} << 16 ^ ticks.low ^ uint32_t{ticks.midnight} << 31,
+                host::Interruptible::No);
     return ticks;
 }
 
@@ -138,7 +157,7 @@ void load_text_font(const uint8_t* glyphs, uint16_t count, uint16_t first_code, 
     Machine& m = enter();
     service(m, 0x10, 0x1100);
     host::text_load_font(m, glyphs, count, first_code, block, bytes_per_glyph);
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, host::FONT_LOAD_CYCLES);
 }
 
 void set_cursor_position(uint8_t row, uint8_t column)
@@ -146,7 +165,7 @@ void set_cursor_position(uint8_t row, uint8_t column)
     Machine& m = enter();
     service(m, 0x10, 0x0200);
     host::text_set_cursor(m, row, column);
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, host::CURSOR_MOVE_CYCLES);
 }
 
 void set_graphics_mode(uint16_t mode)
@@ -154,7 +173,7 @@ void set_graphics_mode(uint16_t mode)
     Machine& m = enter();
     service(m, 0x10, 0x4F02);
     host::vesa_set_mode(m, mode);
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, host::GRAPHICS_MODE_CYCLES);
 }
 
 void set_window_position(uint16_t position)
@@ -163,7 +182,7 @@ void set_window_position(uint16_t position)
     service(m, 0x10, 0x4F05);
     host::vesa_set_window(m, 0, position);
     record(m, Event::VideoWindow, 0, m.vga.window_position);
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, host::WINDOW_MOVE_CYCLES);
 }
 
 void set_text_mode(uint8_t mode)
@@ -173,7 +192,7 @@ void set_text_mode(uint8_t mode)
     if (mode == 3) {
         host::set_mode_3(m);
     }
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, host::TEXT_MODE_CYCLES);
 }
 
 void video_store(uint16_t offset, uint8_t value)
@@ -181,7 +200,7 @@ void video_store(uint16_t offset, uint8_t value)
     Machine& m = enter();
     host::vesa_store(m, offset, value);
     record(m, Event::VideoStore, offset, value);
-    finish(m, host::VIDEO_STORE_CLOCKS);
+    finish(m, host::VIDEO_STORE_CYCLES);
 }
 
 void dos_put_char(uint8_t c)
@@ -189,24 +208,25 @@ void dos_put_char(uint8_t c)
     Machine& m = enter();
     service(m, 0x21, static_cast<uint16_t>(0x0200 | c));
     host::console_output(m, c);
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, host::CHARACTER_OUTPUT_CYCLES);
 }
 
 void dos_put_string(const char* text)
 {
     Machine& m = enter();
     service(m, 0x21, 0x0900);
-    for (const char* c = text; *c != '$'; ++c) {
+    uint32_t characters = 0;
+    for (const char* c = text; *c != '$'; ++c, ++characters) {
         host::console_output(m, static_cast<uint8_t>(*c));
     }
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, characters * host::STRING_CHARACTER_CYCLES);
 }
 
 void dos_exit(uint8_t code)
 {
     Machine& m = enter();
     service(m, 0x21, static_cast<uint16_t>(0x4C00 | code));
-    finish(m, host::SERVICE_CALL_CLOCKS);
+    finish_service(m, host::EXIT_CYCLES);
     host::end_program(code);
 }
 

@@ -69,13 +69,21 @@ void take_interrupts(Machine& m)
         // the main flow was polling is unchanged by the handler's own accesses.
         const uint8_t poll_kind = m.last_poll_kind;
         const uint32_t poll_value = m.last_poll_value;
+        // The handler's cycles count from the clock it is taken at, whatever part of a clock
+        // the interrupted flow had spent: a tick's chip writes then fall at the same clocks
+        // whether the main flow was busy or idle, and the OPL2 takes a write one clock later
+        // in another slot.
+        const uint64_t fraction = m.clock_fraction;
+        m.clock_fraction = 0;
         m.interrupts_enabled = false;
         ++m.interrupt_depth;
+        ++m.interrupts_taken;
         call_far(interrupt_vector(vector));
         --m.interrupt_depth;
         m.interrupts_enabled = true;
         m.last_poll_kind = poll_kind;
         m.last_poll_value = poll_value;
+        m.clock_fraction = fraction;
     }
 }
 

@@ -3,13 +3,16 @@
 //   0x43  control word (write)    cc-- ----  channel (0 only here; 3 read-back, ignored)
 //                                 --aa ----  access: 00 latch, 01 low, 10 high, 11 low then high
 //                                 ---- mmm-  mode (2 rate generator, 3 square wave: IRQ0 at
-//                                            every period either way)
+//                                            every period either way, on OUT's rising edge)
 //                                 ---- ---b  BCD (not supported: binary)
 //   0x40  channel 0 count         write: the divisor, 0 meaning 65,536; read: the count now
 //
-// The chip counts at MASTER_CLOCK_HZ / 12 (1,193,182 Hz). Writing a control word stops the
-// channel's IRQ0 edges until its new count has been written; the count takes effect from that
-// write.
+// The chip counts at MASTER_CLOCK_HZ / 12 (1,193,182 Hz). OUT is high for the first half of a
+// period in mode 3 (the larger half of an odd count) and for all but its last count in mode 2,
+// and rises at each period's end. Writing a control word sets OUT high at once: written while
+// OUT was low, that is a rising edge too, and the interrupt controller takes it as an IRQ0
+// (as DOSBox does). It then stops the channel's edges until its new count has been written;
+// the count takes effect from that write.
 #include <limits>
 
 #include "platform/host/devices.h"
@@ -25,6 +28,17 @@ void load_count(Machine& m, uint16_t count)
     m.pit.divisor = count == 0 ? 65536u : count;
     m.pit.next_edge_clock = m.clock + pit_period_clocks(m.pit);
     schedule_next_event(m);
+}
+
+bool output_high(const Machine& m)
+{
+    const Pit& pit = m.pit;
+    if (pit.next_edge_clock == STOPPED) {
+        return true;
+    }
+    const uint64_t into = pit_period_clocks(pit) - (pit.next_edge_clock - m.clock);
+    const uint64_t high_counts = pit.mode == 3 ? (pit.divisor + 1) / 2 : pit.divisor - 1;
+    return into < high_counts * PIT_CLOCK_DIVIDER;
 }
 
 uint16_t current_count(const Machine& m)
@@ -75,7 +89,12 @@ void pit_write(Machine& m, uint16_t port, uint8_t value)
         if (access == 0) {
             return;  // latch: reads show the live count
         }
+        const uint8_t mode = (value >> 1) & 7;
+        if (!output_high(m) && (mode == 2 || mode == 3)) {
+            pic_raise(m, 0);
+        }
         pit.access = access;
+        pit.mode = mode;
         pit.high_byte_next = access == 2;
         pit.read_high_next = false;
         pit.next_edge_clock = STOPPED;

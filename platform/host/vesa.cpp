@@ -2,7 +2,8 @@
 //
 //   INT 10h AX=4F02h  BX = mode   bit 15 set: keep video memory; else it is cleared
 //                                 0x101: 640x480, 256 colours, one byte a pixel, window A at
-//                                 position 0; returns AX=004Fh, other modes AX=014Fh
+//                                 position 0, the DAC loaded with the BIOS's 256 colours;
+//                                 returns AX=004Fh, other modes AX=014Fh
 //   INT 10h AX=4F05h  BH = 0 set window, BL = window (0 = A), DX = position in 64 KiB units
 //
 // The card has 512 KiB; window A shows card bytes position * 65,536 + offset. Frames of the
@@ -34,7 +35,8 @@ uint16_t vesa_set_mode(Machine& m, uint16_t mode)
     m.vga.mode = VideoMode::Vesa640x480x256;
     m.vga.window_position = 0;
     m.memory[0x449] = 0x6A;  // what mode-set BIOSes leave for SVGA modes
-    restart_frame_timing(m, 60);
+    dac_load_256_colour_palette(m);
+    restart_frame_timing(m, GRAPHICS_MODE_MILLIHERTZ);
     return VESA_OK;
 }
 

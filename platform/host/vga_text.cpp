@@ -48,14 +48,14 @@ void set_mode_3(Machine& m)
     vga.crtc[0x0B] = CURSOR_END_LINE;
     std::fill(vga.font.begin(), vga.font.end(), 0);
     text_load_font(m, RomFont, 256, 0, 0, 16);
-    dac_load_default_palette(m);
+    dac_load_text_palette(m);
     for (int cell = 0; cell < TEXT_COLUMNS * TEXT_ROWS; ++cell) {
         m.memory[TEXT_BUFFER + 2 * cell] = ' ';
         m.memory[TEXT_BUFFER + 2 * cell + 1] = BLANK_ATTRIBUTE;
     }
     write_bios_data(m);
     text_set_cursor(m, 0, 0);
-    restart_frame_timing(m, 70);
+    restart_frame_timing(m, TEXT_MODE_MILLIHERTZ);
 }
 
 void text_load_font(Machine& m, const uint8_t* glyphs, uint16_t count, uint16_t first_code,

@@ -11,8 +11,9 @@ and offers what a check needs while the batch runs:
         box.wait_for("DONE.TXT")
         assert box.exit_code("A") == 0       # the IF ERRORLEVEL ladder of RC.BAT
 
-Also key("space"), hold("Escape", 3), hold_until("Escape", "A.RC"), window_size(), wave capture (Ctrl+F6) and raw OPL capture
-(Ctrl+Alt+F7, a .dro file for tools/dro). Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
+Also key("space"), press("Escape") and release("Escape"), hold_until("Escape", "A.RC"),
+window_size(), wave capture (Ctrl+F6), raw OPL capture (Ctrl+Alt+F7, a .dro file for
+tools/dro) and video capture (Ctrl+Alt+F5, AVI files: avi.py). Times are host wall-clock seconds: DOSBox with fixed cycles runs its emulated time at about
 real time, so "show time" t is about t0 + t. Every process is ended by its own id when the
 session closes, on success, failure or timeout.
 """
@@ -339,18 +340,16 @@ class Session:
     def key(self, *keys):
         """Taps keys, xdotool names: "Escape", "space", "ctrl+F5". Press and release come
         about 50 ms apart; a program that polls port 0x60 now and then may see only the
-        release (0x81 for Esc): hold the key for it instead."""
+        release (0x81 for Esc): press the key and release it later instead."""
         self._x(["xdotool", "key", "--delay", "50", *keys])
 
-    def hold(self, key, seconds):
-        """Holds a key down for a while: the keyboard repeats it, port 0x60 shows its press
-        code all along. The show looks for Esc once a glyph and not during its holds, the
-        longest 50 BIOS ticks (2.75 s)."""
+    def press(self, key):
+        """Puts a key down until release(key): the keyboard repeats it, port 0x60 shows its
+        press code all along."""
         self._x(["xdotool", "keydown", key])
-        try:
-            time.sleep(seconds)
-        finally:
-            self._x(["xdotool", "keyup", key])
+
+    def release(self, key):
+        self._x(["xdotool", "keyup", key])
 
     def hold_until(self, key, name, timeout_s=200):
         """Holds a key down until the batch has written file NAME: a program that looks at
@@ -400,6 +399,27 @@ class Session:
         """Ends the wave capture; returns the path of its .wav (44.1 kHz, 16-bit stereo)."""
         self.key("ctrl+F6")
         return self._new_capture(".wav", self._wave_before)
+
+    def start_video(self):
+        """Starts the video capture: every frame the emulated display draws, at its own rate."""
+        self._video_before = set(self._captures(".avi"))
+        self.key("ctrl+alt+F5")
+
+    def stop_video(self, timeout_s=30):
+        """Ends the video capture; returns the paths of its .avi files, one for each stretch
+        of one resolution, in order. DOSBox writes a file's index when it closes it."""
+        self.key("ctrl+alt+F5")
+        deadline = time.monotonic() + timeout_s
+        sizes = None
+        while time.monotonic() < deadline:
+            paths = sorted(set(self._captures(".avi")) - self._video_before,
+                           key=lambda f: os.path.getmtime(os.path.join(self.captures, f)))
+            now = [os.path.getsize(os.path.join(self.captures, f)) for f in paths]
+            if paths and now == sizes:
+                return [os.path.join(self.captures, f) for f in paths]
+            sizes = now
+            time.sleep(0.5)
+        raise Failure("the video capture was not finished")
 
     def start_opl(self):
         """Arms the raw OPL capture; it begins at the first key-on."""

@@ -3,7 +3,7 @@
 
     example_kit_check.py INTRO.EXE CREDITS_FRAME SHOW_CAPTURE
 
-CREDITS_FRAME and SHOW_CAPTURE are the host's programs (tests/show, tests/reliability) linked
+CREDITS_FRAME and SHOW_CAPTURE are the host's programs (tests/show, tests/e2e) linked
 with the kit's blocks; they give the host's frame of the credits hold and of the hold after the
 first pass, with the times of those holds (tests/kit builds them and INTRO.EXE). One run in
 DOSBox: the credits screen and the screen in the hold after the first pass must each equal the

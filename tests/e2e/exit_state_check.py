@@ -1,40 +1,30 @@
 #!/usr/bin/env python3
-"""INTRO.EXE leaves DOS as it found it, whichever way the show ends.
+"""INTRO.EXE leaves DOS as it found it when Esc ends the show, and acts on Esc's press.
 
-    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO full
-        the whole show, to the end of its third pass, Esc struck during the credits (no
-        effect) and x while the text is typed: the text screen at the start, exit code 0; DOS
-        equals host: the chip writes that DOSBox captured are the host's chip log of the same
-        show, and the screen in the hold after the first pass is the host's frame, pixel for
-        pixel; and after the show DOS's clock keeps time: over a pause it advances as much as
-        DOSBox's own emulated time, from the raw OPL capture's stamps of the marks that
-        DOSTIME.EXE writes to the chip as it reads the clock (a timer left at 50 Hz and
-        chained on every tick would make it run 2.75 times too fast; one left unacknowledged
-        would stop it)
-    exit_state_check.py DOS_BUILD SHOW_CAPTURE DRO esc FROM_S|graphics
+    exit_state_check.py DOS_BUILD esc FROM_S|graphics
         x struck during the credits, then Esc held down from FROM_S (or from the moment the
-        screen shows 640x480) until the show has ended, a moment when the text is being
-        typed: the show ends soon after (held down, Esc is seen after a glyph whatever the
-        moment and however slowly DOSBox runs). DOSBox lets go of every held key when its
-        window changes size at the switch to 640x480, so a key held from before the graphics
-        mode cannot be shown to the writer here; the host's whole-show tests cover that case.
-        The switch is found from the window's size, which sends DOSBox no key, and how late it
-        comes tells how far DOSBox runs behind the wall clock.
+        screen shows 640x480), a moment when the text is being typed, until the show has ended:
+        the show ends soon after (held down, Esc is seen after a glyph whatever the moment and
+        however slowly DOSBox runs), and while the key is still down, which a show that acted
+        on Esc's release would not. DOSBox lets go of every held key when its window changes
+        size at the switch to 640x480, so a key held from before the graphics mode cannot be
+        shown to the writer here; the host's whole-show tests cover that case. The switch is
+        found from the window's size, which sends DOSBox no key, and how late it comes tells
+        how far DOSBox runs behind the wall clock.
 
-Around INTRO.EXE, EXITSTAT.EXE prints vector 8, the timer's count, the BIOS's video mode and
-the keyboard buffer, before and after; screenshots of the same text line before and after
-show the same font and palette. After the show, vector 8 must be as before, the timer back at
-its divisor of 65,536, the mode 80x25 text, and the keys struck during the show still waiting
-in the BIOS buffer."""
+Around INTRO.EXE, EXITSTAT.EXE prints the tick count, vector 8, the timer's count, the BIOS's
+video mode and the keyboard buffer, before and after; screenshots of the same text line before
+and after show the same font and palette. After the show, vector 8 must be as before, the
+timer back at its divisor of 65,536, the mode 80x25 text, and the keys struck during the show
+still waiting in the BIOS buffer. The helpers here serve whole_show_check.py too, which runs
+the show to its end."""
 import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
 import dosbox
-import png
 
 # No < or >: DOS would take them for redirections, and the line would go to a file.
 LINE = "ECHO The quick brown fox jumps over the lazy dog 0123456789 ()[]{}!?"
@@ -42,9 +32,6 @@ TEXT_SIZE = (640, 400)
 CELL_ROWS = 16
 KEY_X = "2D78"    # scan code 2D, 'x'
 KEY_ESC = "011B"  # scan code 01, ESC
-TICK_CLOCKS = 12 * 65536
-MASTER_CLOCK_HZ = 14318180
-CLOCK_PAUSE_S = 5  # the pause over which DOS's clock is timed after the show
 GRAPHICS_AT_S = 10.7  # the switch to 640x480 in show time: the text phase's fades and hold
 PASS_HOLD_S = 50 * 65536 / 1193180  # the writer's longest hold, at the end of a pass
 SETTLE_S = 0.5  # after the window's switch to 640x480, before a key is held (the first page
@@ -211,81 +198,41 @@ def check_clock(dos_elapsed_s, emulated_s):
     return []
 
 
-def run_show(build, capture_dir, dro_tool, mode, args):
-    files = [f"{build}/INTRO.EXE", f"{build}/EXITSTAT.EXE", f"{build}/DOSTIME.EXE"]
+def run_show(build, at):
+    files = [f"{build}/INTRO.EXE", f"{build}/EXITSTAT.EXE"]
     steps = [["CLS", LINE], dosbox.pause("P1"),
              dosbox.run("EXITSTAT.EXE", "S0", output="S0.TXT"),
              dosbox.run("INTRO.EXE", "A"),
-             dosbox.run("EXITSTAT.EXE", "S1", output="S1.TXT")]
-    if mode == "full":
-        steps += [dosbox.run("DOSTIME.EXE", "T", output="T.TXT")]
-    steps += [[LINE], dosbox.pause("P2")]
-    with open(os.path.join(capture_dir, "pass_hold.txt")) as f:
-        hold_from, hold_to = (float(v) for v in f.read().split())
+             dosbox.run("EXITSTAT.EXE", "S1", output="S1.TXT"),
+             [LINE], dosbox.pause("P2")]
     faults = []
     with dosbox.Session(files, steps, timeout_s=300) as box:
         box.sleep_until(box.wait_for("P1.KEY") + 0.5)
         screen_before = box.screenshot()
         box.key("space")
         start = box.wait_for("A.GO")
-        if mode == "full":
-            box.sleep_until(start + 0.5)
-            screen_at_start = box.screenshot()
-            box.sleep_until(start + 1)
-            box.start_opl()
-            box.sleep_until(start + 5)
-            box.key("Escape")
-            box.sleep_until(start + 30)
-            box.key("x")
-            # DOSBox keeps emulated time near the wall clock, and a loaded machine lets it
-            # fall behind: from the host's hold on, screenshots until one is the host's frame,
-            # the screen in the hold, or until the show is over.
-            box.sleep_until(start + hold_from)
-            frame = read_ppm(os.path.join(capture_dir, "pass_hold.ppm"))
-            shots = 0
-            matched = None
-            while matched is None and not box.done("A.RC"):
-                shots += 1
-                shot_at = time.monotonic() - start
-                if same_frame(box.screenshot(), frame):
-                    matched = shot_at
-            print(f"pass hold at {hold_from:.2f}-{hold_to:.2f} s, {shots} screenshots: "
-                  + ("none equals the host's frame" if matched is None
-                     else f"the one at {matched:.2f} s equals the host's frame"))
-            if matched is None:
-                faults.append("the screen in the hold after the first pass is not the host's")
-            if (screen_at_start.width, screen_at_start.height) != TEXT_SIZE:
-                faults.append(f"the screen at the start is {screen_at_start.width}x"
-                              f"{screen_at_start.height}, not the text screen")
-        else:
-            box.sleep_until(start + 3)
-            box.key("x")
-            # DOSBox lets go of held keys when its window changes size, so the press comes
-            # after the switch to 640x480: as soon as the window has settled, or later.
-            switched = box.wait_for_size((640, 480)) - start
-            slowness = max(1.0, switched / GRAPHICS_AT_S)
-            press = switched + SETTLE_S if args[0] == "graphics" else float(args[0])
-            box.sleep_until(start + press)
-            box.hold_until("Escape", "A.RC")
+        box.sleep_until(start + 3)
+        box.key("x")
+        # DOSBox lets go of held keys when its window changes size, so the press comes after
+        # the switch to 640x480: as soon as the window has settled, or later.
+        switched = box.wait_for_size((640, 480)) - start
+        slowness = max(1.0, switched / GRAPHICS_AT_S)
+        press = switched + SETTLE_S if at == "graphics" else float(at)
+        # Esc is seen after the next glyph, or after the longest hold of the writer; then the
+        # final fade takes 192 frames at 70 Hz. All of it in emulated time, which runs as much
+        # behind the wall clock as the switch to 640x480 came late.
+        latest = press + slowness * (PASS_HOLD_S + 0.1 + 192 / 70) + 1.5
+        box.sleep_until(start + press)
+        try:
+            box.hold_until("Escape", "A.RC", timeout_s=latest - press + 5)
+            held = True
+        except dosbox.Failure:
+            held = False
         box.wait_for("A.RC", timeout_s=200)
-        # From the files' own times: the show may have ended while a key was being held.
+        # From the files' own times: the show ended while the key was being held.
         shown_s = os.path.getmtime(box.path("A.RC")) - os.path.getmtime(box.path("A.GO"))
         code = box.exit_code("A")
         box.wait_for("S1.RC")
-        if mode == "full":
-            # DOSTIME reads the clock, waits for the space bar, reads it again.
-            box.sleep_until(box.wait_for("T.GO") + CLOCK_PAUSE_S)
-            box.key("space")
-            box.wait_for("T.RC")
-            # Stopped after EXITSTAT has read the keyboard buffer: DOSBox files the hotkey's F7.
-            dro = box.stop_opl()
-            faults += check_chip(dro_tool, dro, os.path.join(capture_dir, "chip.log"))
-            marks = clock_marks(dro_tool, dro)
-            if len(marks) != 2:
-                faults.append(f"DOSTIME marked the OPL capture {len(marks)} times, not twice")
-            else:
-                first, second = dos_times(box.read("T.TXT"))
-                faults += check_clock(second - first, (marks[1] - marks[0]) / 1000)
         box.sleep_until(box.wait_for("P2.KEY") + 0.5)
         # Until a lagging DOSBox has drawn the line, however busy the machine.
         deadline = time.monotonic() + 30
@@ -296,24 +243,17 @@ def run_show(build, capture_dir, dro_tool, mode, args):
         box.key("space")
         box.wait_for("DONE.TXT")
         before, after = exitstat(box.read("S0.TXT")), exitstat(box.read("S1.TXT"))
-    print(f"exit code {code} after {shown_s:.1f} s")
+    print(f"exit code {code} after {shown_s:.1f} s; Esc held from {press:.1f} s; DOSBox at "
+          f"{1 / slowness:.2f} of real time")
     if code != 0:
         faults.append(f"exit code {code}")
-    if mode == "full":
-        keys_ok = lambda keys: keys == [KEY_ESC, KEY_X]
-        if shown_s < 60:
-            faults.append("Esc during the credits ended the show")
-    else:
-        keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
-            k == KEY_ESC for k in keys[1:])
-        # Esc is seen after the next glyph, or after the longest hold of the writer; then
-        # the final fade takes 192 frames at 60 Hz. All of it in emulated time, which runs
-        # as much behind the wall clock as the switch to 640x480 came late.
-        latest = press + slowness * (PASS_HOLD_S + 0.1 + 192 / 60) + 1.5
-        print(f"Esc held from {press:.1f} s; DOSBox at {1 / slowness:.2f} of real time")
-        if not press < shown_s < latest:
-            faults.append(f"the show ended after {shown_s:.1f} s, not between {press:.1f} and "
-                          f"{latest:.1f} s")
+    if not held:
+        faults.append(f"the show did not end while Esc was held, by {latest + 5:.1f} s")
+    elif not press < shown_s < latest:
+        faults.append(f"the show ended after {shown_s:.1f} s, not between {press:.1f} and "
+                      f"{latest:.1f} s")
+    keys_ok = lambda keys: len(keys) >= 2 and keys[0] == KEY_X and all(
+        k == KEY_ESC for k in keys[1:])
     faults += check_state(exitstat_or(before), exitstat_or(after), keys_ok)
     faults += check_screens(screen_before, screen_after)
     return faults
@@ -324,10 +264,10 @@ def exitstat_or(state):
                                             "columns": "?", "rows": "?", "keys": ["?"]}
 
 
-def main(build, show_capture, dro_tool, mode, *args):
-    with tempfile.TemporaryDirectory(prefix="show-capture-") as capture_dir:
-        subprocess.run([show_capture, capture_dir], check=True)
-        faults = run_show(build, capture_dir, dro_tool, mode, args)
+def main(build, mode, at):
+    if mode != "esc":
+        raise SystemExit("usage: exit_state_check.py DOS_BUILD esc FROM_S|graphics")
+    faults = run_show(build, at)
     for fault in faults:
         print("fault:", fault)
     if faults:

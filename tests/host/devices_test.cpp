@@ -55,6 +55,33 @@ TEST(Vesa, ModeSetClearsVideoMemoryAndStoresGoThroughTheWindow)
     EXPECT_EQ(m.vga.video_memory[307199], 2);
 }
 
+// The VGA BIOS's 256 colours, as DOSBox loads them (tests/e2e/whole_show_check.py compares
+// all 768 components): a few entries of each part of the table.
+TEST(Vesa, ModeSetLoadsTheBiosPaletteOf256Colours)
+{
+    host::reset_machine();
+    Palette black = {};
+    dac_write_all(black);
+    set_graphics_mode(0x101);
+    Palette dac;
+    dac_read_all(dac);
+    const struct {
+        int entry;
+        uint8_t red, green, blue;
+    } cases[] = {{6, 42, 21, 0},    // the 16 text colours: brown
+                 {15, 63, 63, 63},  // and bright white
+                 {16, 0, 0, 0},    {23, 24, 24, 24}, {31, 63, 63, 63},  // the grey ramp
+                 {32, 0, 0, 63},   {36, 63, 0, 63},  {55, 0, 16, 63},   // bright, from blue to blue
+                 {56, 31, 31, 63}, {80, 45, 45, 63},                    // bright, pale and paler
+                 {104, 0, 0, 28},  {176, 0, 0, 16},  {247, 11, 12, 16},  // dim, dark
+                 {248, 0, 0, 0},   {255, 0, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(dac.rgb[c.entry * 3], c.red) << c.entry;
+        EXPECT_EQ(dac.rgb[c.entry * 3 + 1], c.green) << c.entry;
+        EXPECT_EQ(dac.rgb[c.entry * 3 + 2], c.blue) << c.entry;
+    }
+}
+
 TEST(Vesa, TextModeRestoresTheRomFontAfterAFontLoad)
 {
     host::reset_machine();
@@ -81,13 +108,15 @@ TEST(Crtc, HideTextCursorSetsTheCursorStart)
     EXPECT_EQ(host::machine().vga.crtc[0x0A], 0x10);
 }
 
+// 70.087 Hz in text mode (the VGA's 28.322 MHz over 900 x 449 dots), 60 Hz in 640x480:
+// 700.87 and 600 retraces in 10 s.
 TEST(RetraceStatus, PulsesAtTheFrameRateOfTheMode)
 {
     struct Case {
         bool graphics;
-        uint32_t retrace_hz;
+        double retraces_in_10_s;
     };
-    for (const Case c : {Case{false, 70}, Case{true, 60}}) {
+    for (const Case c : {Case{false, 700.87}, Case{true, 600}}) {
         host::reset_machine();
         if (c.graphics) {
             set_graphics_mode(0x101);
@@ -97,13 +126,13 @@ TEST(RetraceStatus, PulsesAtTheFrameRateOfTheMode)
         const uint64_t start = m.clock;
         uint64_t rises = 0;
         bool last = false;
-        while (m.clock - start < MASTER_CLOCK_HZ) {
+        while (m.clock - start < 10 * MASTER_CLOCK_HZ) {
             const bool retrace = port_in8(0x3DA) & 0x08;
             rises += retrace && !last;
             last = retrace;
         }
-        EXPECT_NEAR(double(rises), c.retrace_hz, 1.0);
-        EXPECT_NEAR(double(m.vga.frames - frames_before), c.retrace_hz, 1.0);
+        EXPECT_NEAR(double(rises), c.retraces_in_10_s, 1.5);
+        EXPECT_NEAR(double(m.vga.frames - frames_before), c.retraces_in_10_s, 1.5);
     }
 }
 

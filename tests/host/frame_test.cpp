@@ -94,8 +94,19 @@ TEST(Frame, TheObserverSeesEveryRetraceStart)
     std::vector<uint64_t> starts;
     m.frame_observer = [&](const host::Machine& seen) { starts.push_back(seen.clock); };
     host::idle_until(MASTER_CLOCK_HZ);
-    ASSERT_EQ(starts.size(), 70u);
-    EXPECT_NEAR(double(starts[69] - starts[0]), 69.0 * MASTER_CLOCK_HZ / 70, 1.0);
+    // Text mode's 70.087 Hz: frame 70 begins 0.9988 s after frame 0, just after power-on.
+    ASSERT_EQ(starts.size(), 71u);
+    EXPECT_NEAR(double(starts[70] - starts[0]), 70.0 * MASTER_CLOCK_HZ / 70.087, 1.0);
+}
+
+TEST(Frame, AWatchLooksOnceAtItsClock)
+{
+    host::reset_machine();
+    std::vector<uint64_t> looks;
+    host::watch_at(12345, [&](const host::Machine& seen) { looks.push_back(seen.clock); });
+    host::idle_until(3 * 12345);
+    host::watch_at(100, [&](const host::Machine& seen) { looks.push_back(seen.clock); });
+    EXPECT_EQ(looks, (std::vector<uint64_t>{12345, 3 * 12345}));  // a past clock: at once
 }
 
 TEST(Frame, WritesAPngThatReadsBackTheSame)

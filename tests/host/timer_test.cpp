@@ -63,13 +63,37 @@ TEST(TimerChip, ADivisorSetsTheIrq0Rate)
         port_out8(0x43, 0x36);
         port_out8(0x40, static_cast<uint8_t>(c.divisor));
         port_out8(0x40, static_cast<uint8_t>(c.divisor >> 8));
-        const uint64_t loaded = m.clock - host::PORT_ACCESS_CLOCKS;
+        const uint64_t loaded = m.trace.back().clock;  // the high byte's write
         interrupts_enable();
         host::idle_until(loaded + 5 * c.period_clocks + 1);
         ASSERT_EQ(calls.size(), 5u) << c.divisor;
         for (size_t i = 0; i < calls.size(); ++i) {
             EXPECT_EQ(calls[i], loaded + (i + 1) * c.period_clocks) << c.divisor;
         }
+    }
+}
+
+// In mode 3 the output is high for the first half of the period and low for the second; a
+// control word sets it high at once, which is an edge, and an IRQ0, when it was low.
+TEST(TimerChip, AControlWordWrittenWhileTheOutputIsLowRaisesIrq0)
+{
+    for (const bool in_second_half : {false, true}) {
+        host::reset_machine();
+        int calls = 0;
+        host::register_far_handler({0x0000, 0x3000}, [&] {
+            ++calls;
+            port_out8(0x20, 0x20);
+        });
+        far_write16(0, 0x20, 0x0000);
+        far_write16(0, 0x22, 0x3000);
+        host::idle_until(in_second_half ? TICK_CLOCKS * 3 / 4 : TICK_CLOCKS / 4);
+        interrupts_disable();
+        port_out8(0x43, 0x36);
+        port_out8(0x40, 0);
+        port_out8(0x40, 0);
+        interrupts_enable();
+        port_in8(0x60);  // the interrupt is taken at the next call
+        EXPECT_EQ(calls, in_second_half ? 1 : 0) << in_second_half;
     }
 }
 
@@ -113,12 +137,13 @@ TEST(InterruptController, AnEdgeInsideARepeatedPollIsTakenBeforeTheJump)
     far_write16(0, 0x20, 0x0000);
     far_write16(0, 0x22, 0x3000);
     const uint64_t edge = m.pit.next_edge_clock;
-    host::idle_until(edge - host::PORT_ACCESS_CLOCKS - 6);
+    const uint64_t read_clocks = host::PORT_READ_CYCLES * MASTER_CLOCK_HZ / host::CPU_HZ;
+    host::idle_until(edge - read_clocks - 6);
     port_in8(0x3DA);
     port_in8(0x3DA);  // the same status, and its access runs over the edge
     port_in8(0x3DA);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_LT(calls[0] - edge, 3 * host::PORT_ACCESS_CLOCKS);
+    EXPECT_LT(calls[0] - edge, 3 * read_clocks);
 }
 
 TEST(Trace, StampsEachAccessWithItsClock)
@@ -132,7 +157,7 @@ TEST(Trace, StampsEachAccessWithItsClock)
     ASSERT_EQ(m.trace.size(), 2u);
     EXPECT_EQ(m.trace[0].clock, start);
     EXPECT_EQ(m.trace[0].event, host::Event::PortOut8);
-    EXPECT_EQ(m.trace[1].clock, start + host::PORT_ACCESS_CLOCKS);
+    EXPECT_EQ(m.trace[1].clock, start + host::PORT_WRITE_CYCLES * MASTER_CLOCK_HZ / host::CPU_HZ);
     EXPECT_EQ(m.trace[1].event, host::Event::Interrupt);
     EXPECT_EQ(m.trace[1].port, 0x1A);
     m.trace_enabled = false;

@@ -42,6 +42,9 @@ TEST(MachineAudio, StatusReadsComeFromTheChip)
     host::Machine& m = host::machine();
     m.clock += 10 * OPL2_SAMPLE_CLOCKS;
     EXPECT_EQ(port_in8(0x388), 0xC6);
+    // Stopped first: running, it would run out again 80 us after the reset, and opl_write's
+    // pause after a data write lasts 39 us of that.
+    opl_write(0x04, 0x00);
     opl_write(0x04, 0x80);
     EXPECT_EQ(port_in8(0x388), 0x06);
 }
@@ -105,7 +108,7 @@ TEST(MachineAudio, GoldenChecksumOfTheFirst10SecondsOfTheTune)
     m.clock = std::max(m.clock, uint64_t{10} * 288 * OPL2_SAMPLE_RATE_HZ);
     std::vector<int16_t> audio = host::take_audio(m);
     audio.resize(10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(audio), 0x432bb51105b21380ull);
+    EXPECT_EQ(fnv1a(audio), 0x6d5245794a0d86c5ull);
 }
 
 TEST(MachineAudio, OplResetLeavesNoSound)

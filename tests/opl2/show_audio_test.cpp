@@ -116,7 +116,7 @@ TEST(ShowAudio, GoldenChecksumOfTheFirst10SecondsOfMusic)
     const size_t from = first_note_sample(show);
     ASSERT_LT(from, show.samples.size());
     const size_t n = std::min<size_t>(show.samples.size() - from, 10 * OPL2_SAMPLE_RATE_HZ);
-    EXPECT_EQ(fnv1a(show.samples.data() + from, n), 0xce315058d3caa974ull) << n << " samples";
+    EXPECT_EQ(fnv1a(show.samples.data() + from, n), 0x3a8a2abec4be30d3ull) << n << " samples";
 }
 
 }  // namespace

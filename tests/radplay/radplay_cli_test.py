@@ -52,14 +52,6 @@ def samples(path):
     return memoryview(data).cast("h")
 
 
-def first_write_clock(log_path):
-    with open(log_path) as f:
-        for line in f:
-            if not line.startswith("#"):
-                return int(line.split()[0], 16)
-    fail(f"{log_path} holds no chip write")
-
-
 # ---- A module written here: header, instruments, orders, pattern table, patterns ------------
 
 def module(orders, patterns, instruments=((1, bytes.fromhex("C0E003 00F6A8F858 080000".replace(" ", ""))),),
@@ -91,14 +83,19 @@ def write(folder, name, data):
 # ---- show ------------------------------------------------------------------------------------
 
 def radplay_start(radplay, folder, show_log):
-    """--start-at for the moment the show starts its music: the show's first chip write less
-    radplay's own distance from its start to its first write."""
+    """--start-at for the moment the show starts its music: where radplay's own first second,
+    started at 0, falls on the show's writes. A write comes in the show at its moment or a few
+    clocks later (an IRQ held to a service's end, the part of a clock the main flow had spent),
+    never earlier, and most at their moment: the least distance between the two is the start."""
     own_log = os.path.join(folder, "own.log")
     r = run([radplay, "--wav", os.path.join(folder, "own.wav"), "--opl-log", own_log,
-             "--seconds", "0.05", THEME])
+             "--seconds", "1", THEME])
     if r.returncode != 0:
         fail(f"radplay --opl-log: {r.returncode} {r.stderr}")
-    clock = first_write_clock(show_log) - first_write_clock(own_log)
+    own = chip_writes(own_log)
+    if not own:
+        fail(f"{own_log} holds no chip write")
+    clock = min(s[0] - o[0] for s, o in zip(chip_writes(show_log), own))
     return clock, f"{clock / MASTER_CLOCK_HZ:.9f}"
 
 
@@ -108,11 +105,12 @@ def chip_writes(log_path):
                 (line.split() for line in f if line.strip() and not line.startswith("#"))]
 
 
-# The show takes its timer's IRQ at the end of the platform call its main flow is in (a port
-# access costs 14 master clocks); radplay's main flow idles. So a tick's writes may come up to
-# 13 clocks later in the show, and as the OPL2 takes each write at its own moment of the
-# chip's cycle, the sound can differ from there: the writes are what must be the show's.
-IRQ_ENTRY_CLOCKS = 13
+# The show takes its timer's IRQ at its moment, unless a BIOS service is under way: then at the
+# service's end (the tick read, 30 cycles of the 30 MHz CPU, 15 master clocks at most); radplay's
+# main flow idles. So a tick's writes may come up to 15 clocks later in the show, and as the
+# OPL2 takes each write at its own moment of the chip's cycle, the sound can differ from there:
+# the writes are what must be the show's.
+IRQ_ENTRY_CLOCKS = 15
 
 
 def first_sound(sound):

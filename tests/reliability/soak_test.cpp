@@ -1,6 +1,6 @@
 // An hour of music from the timer interrupt on the host machine: the tune's loop comes round
 // 50 times, every pass makes the same chip writes at the same moments of its ticks as the
-// first, and the BIOS clock keeps its 18.2 Hz all the while.
+// first (to the master clock), and the BIOS clock keeps its 18.2 Hz all the while.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,15 +17,19 @@ namespace {
 
 constexpr int PASSES = 50;
 
-// A write as its pass sees it: the tick of the pass and the clocks into that tick.
+// A write as its pass sees it: the tick of the pass and the clocks into that tick. The host
+// counts the reference CPU's cycles in fractions of a master clock, so the same write can come
+// one clock earlier or later in another pass.
 struct PassWrite {
     uint32_t tick;
     uint64_t clocks_into_tick;
     uint8_t reg, value;
     bool operator==(const PassWrite& o) const
     {
-        return tick == o.tick && clocks_into_tick == o.clocks_into_tick && reg == o.reg &&
-               value == o.value;
+        const uint64_t apart = clocks_into_tick > o.clocks_into_tick
+                                   ? clocks_into_tick - o.clocks_into_tick
+                                   : o.clocks_into_tick - clocks_into_tick;
+        return tick == o.tick && apart <= 1 && reg == o.reg && value == o.value;
     }
 };
 

@@ -13,7 +13,7 @@ std::vector<int> refreshes_shown(uint32_t retrace_hz, int refreshes)
 {
     host::reset_machine();
     host::Machine& m = host::machine();
-    m.vga.retrace_hz = retrace_hz;
+    m.vga.retrace_millihertz = retrace_hz * 1000;
     OutputFrames out;
     std::vector<int> shown;
     const FrameSink sink = [&](const std::vector<uint8_t>& rgb) {

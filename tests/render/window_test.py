@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-# Show seconds: the text writer types from about 10.8 s on, its first pass ends at 35.9 s.
+# Show seconds: the text writer types from about 11.05 s on, its first pass ends at 36.1 s.
 # The window is paced by the wall clock and never runs ahead of it, so at this wall-clock
 # time after the window appeared the show is at most here, and on a busy machine somewhat
 # before: in the writer's first pass either way.

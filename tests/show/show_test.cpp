@@ -86,7 +86,8 @@ ShowRun run_show(std::vector<double> moments_s, std::vector<host::KeyEvent> keys
 }
 
 // The text phase at 13.7 s: the first page typed and held (the writer starts at about
-// 10.8 s, types 44 glyphs a tick apart and then holds for 15 ticks).
+// 11.05 s, after the 0.31 s of the picture's decode, types 44 glyphs a tick apart, the last
+// at about 13.4 s, and then holds for 15 ticks).
 constexpr double CREDITS_HELD_S = 6.5;
 constexpr double FIRST_PAGE_HELD_S = 13.7;
 

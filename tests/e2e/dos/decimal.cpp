@@ -2,15 +2,20 @@
 
 #include "platform/pc.h"
 
-void put_decimal(uint32_t value)
+uint8_t decimal_digits(uint32_t value, char digits[10])
 {
-    char digits[10];
     uint8_t n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (n != 0) {
+    return n;
+}
+
+void put_decimal(uint32_t value)
+{
+    char digits[10];
+    for (uint8_t n = decimal_digits(value, digits); n != 0;) {
         dos_put_char(static_cast<uint8_t>(digits[--n]));
     }
 }

@@ -1,10 +1,11 @@
 // EXITSTAT.EXE: what a program left behind, printed on one line for the DOSBox checks to
 // compare before and after the show:
-//   vector SSSS:OOOO count C mode M columns N rows R keys [WWWW ...]
-// vector 8 as found; the count that timer channel 0 shows right after it reloads (near
-// 65,535 at the BIOS's divisor of 65,536, below 23,863 at the music's 50 Hz); the BIOS's
-// video mode, columns and last row; the words waiting in the BIOS keyboard buffer, scan code
-// high and character low, read in place without taking them. Exit code 0.
+//   ticks TTTTTTTT vector SSSS:OOOO count C mode M columns N rows R keys [WWWW ...]
+// the BIOS tick count as it starts (hexadecimal); vector 8 as found; the count that timer
+// channel 0 shows right after it reloads (near 65,535 at the BIOS's divisor of 65,536, below
+// 23,863 at the music's 50 Hz); the BIOS's video mode, columns and last row; the words waiting
+// in the BIOS keyboard buffer, scan code high and character low, read in place without taking
+// them. Exit code 0.
 #include "platform/pc.h"
 #include "platform/pc_hardware.h"
 #include "tests/e2e/dos/decimal.h"
@@ -20,6 +21,7 @@ constexpr uint16_t KEYBOARD_TAIL = 0x1C;  // offset of the next free word
 constexpr uint16_t KEYBOARD_START = 0x1E;
 constexpr uint16_t KEYBOARD_END = 0x3E;  // one past the 16 words of the ring
 constexpr uint16_t VIDEO_MODE = 0x49;
+constexpr uint16_t TICK_COUNT = 0x6C;  // 32 bits, low word first
 constexpr uint16_t VIDEO_COLUMNS = 0x4A;
 constexpr uint16_t VIDEO_LAST_ROW = 0x84;
 
@@ -61,7 +63,12 @@ uint16_t count_after_reload()
 
 extern "C" void exit_state_main()
 {
-    put_text("vector ");
+    const uint16_t ticks_low = far_read16(BIOS_DATA, TICK_COUNT);
+    const uint16_t ticks_high = far_read16(BIOS_DATA, TICK_COUNT + 2);
+    put_text("ticks ");
+    put_hex(ticks_high);
+    put_hex(ticks_low);
+    put_text(" vector ");
     put_hex(far_read16(0, VECTOR8 + 2));
     put_text(":");
     put_hex(far_read16(0, VECTOR8));
