@@ -1,24 +1,9 @@
-// The module the show plays. The DOS program plays its embedded RadModule. On the virtual PC
-// a host program may put another module in its place before the show starts (intro
-// --module); the player reads it in place, so it must stay there while the show runs.
+// The module the show plays. Each program links one definition: the embedded RadModule
+// (embedded_module.cpp, what INTRO.EXE plays), or a host's that can put another in its place
+// (intro/host/chosen_module.h). The player reads the module in place while the show runs.
 #pragma once
 
 #include <stdint.h>
 
-#include "assets/assets.h"
-
-#if defined(INTRO_PLATFORM_DOS)
-inline const uint8_t* show_module()
-{
-    return RadModule;
-}
-inline uint32_t show_module_bytes()
-{
-    return RAD_MODULE_SIZE;
-}
-#else
 const uint8_t* show_module();
 uint32_t show_module_bytes();
-// From the next show on, the show plays these bytes; null for the embedded module again.
-void set_show_module(const uint8_t* module, uint32_t bytes);
-#endif

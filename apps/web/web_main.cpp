@@ -19,8 +19,8 @@
 #include <cstring>
 #include <vector>
 
+#include "intro/host/chosen_module.h"
 #include "intro/host/show_run.h"
-#include "intro/show_module.h"
 #include "music/rad_format.h"
 #include "platform/host/machine.h"
 #include "platform/host/screen.h"

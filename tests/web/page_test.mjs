@@ -5,8 +5,9 @@
 //               frames at the credits and at the picture equal the host's; the sound is heard
 //               and plays at the chip's rate; no frame is drawn ahead of its sound; Escape
 //               ends it with exit code 0; a key plays it again from power-on
-//     click     the start screen, a click starts it, Escape ends it; the AudioContext at the
-//               device's own rate, so the worklet converts and the show still keeps time
+//     click     the start screen and the page's icon, a click starts it, Escape ends it; the
+//               AudioContext at the device's own rate, so the worklet converts and the show
+//               still keeps time
 //     whole     the whole show to its natural end: exit code 0, every sample the host makes
 //               played, its end within a tick of the host's, and no underrun but those a
 //               stalled page explains; prints how evenly the 60 Hz picture phase reached the
@@ -252,11 +253,37 @@ async function autoplay(page, work) {
   await expectFramesAdvance(page);
 }
 
+// The page's own icon, drawn by the browser at 16x16: not blank, and from the page itself.
+async function expectIcon(page) {
+  const look = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel~="icon"]');
+    if (!link) return 'no icon';
+    const image = new Image();
+    image.src = link.href;
+    try {
+      await image.decode();
+    } catch (e) {
+      return `the icon does not decode: ${e}`;
+    }
+    const canvas = new OffscreenCanvas(16, 16);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0, 16, 16);
+    const data = context.getImageData(0, 0, 16, 16).data;
+    const colours = new Set();
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0) colours.add(data.slice(i, i + 3).join());
+    return {scheme: new URL(link.href).protocol, colours: colours.size};
+  });
+  if (typeof look === 'string') fail(look);
+  console.log(`the icon: a ${look.scheme} image of ${look.colours} colours`);
+  if (look.scheme !== 'data:' || look.colours < 4) fail(`the icon: ${JSON.stringify(look)}`);
+}
+
 async function click(page) {
   const host = await hostRun([]);
   await waitFor(page, () => window.introState.phase === 'ready', null, 20000, 'the start screen');
   const message = await page.textContent('#message');
   if (message !== 'press a key or click to start') fail(`start screen says "${message}"`);
+  await expectIcon(page);
   await page.mouse.click(200, 200);
   await waitFor(page, () => window.introState.framesDrawn > 0, null, 20000, 'the first frame');
   await expectOverlayGone(page);
@@ -382,7 +409,16 @@ async function expectPauseStopsTheClock(page) {
                 null, 10000, 'the pause');
   const clock = () => page.evaluate(() => [window.introState.played, window.introState.shownSeconds,
                                           window.introState.shownFrame]);
-  const before = await clock();
+  // Reports of what the worklet played before the context stood may still be on their way,
+  // and on a busy machine the picture may still be catching up with the sound heard: the
+  // clock is read once two readings agree.
+  let before = await clock();
+  for (;;) {
+    await page.waitForTimeout(100);
+    const again = await clock();
+    if (again.join() === before.join()) break;
+    before = again;
+  }
   await page.waitForTimeout(1000);
   const after = await clock();
   if (after.join() !== before.join()) fail(`paused, the show's clock moved: ${before} -> ${after}`);

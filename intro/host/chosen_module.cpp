@@ -1,4 +1,6 @@
-#include "intro/show_module.h"
+#include "intro/host/chosen_module.h"
+
+#include "assets/assets.h"
 
 namespace {
 
