@@ -260,33 +260,32 @@ namespace {
 // The screen on the window surface: scaled by the largest whole number that fits, with black
 // bars around; the 400-line text screen first stretched to 480 lines as a VGA monitor does
 // (output line y shows screen line y * 400 / 480). Only the lines of the last update are drawn
-// and sent, all of them when the colours changed or the window must be drawn again.
+// and sent, and at a change of colours those showing an entry whose colour changed; all of
+// them when the window must be drawn again or the screen's mode changed.
 void draw(Window& w)
 {
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface) {
         return;
     }
-    const host::Screen& s = w.screen;
+    host::Screen& s = w.screen;
     const int scale = std::max(1, std::min(surface->w / SCREEN_WIDTH, surface->h / SCREEN_HEIGHT));
     const int left = (surface->w - SCREEN_WIDTH * scale) / 2;
     const int top = (surface->h - SCREEN_HEIGHT * scale) / 2;
-    // Output lines [first, end) show the screen lines [changed_top, changed_bottom).
-    int first = 0;
-    int end = SCREEN_HEIGHT;
-    if (!w.redraw && !s.recoloured) {
-        first = (s.changed_top * SCREEN_HEIGHT + s.height - 1) / s.height;
-        end = (s.changed_bottom * SCREEN_HEIGHT + s.height - 1) / s.height;
-    }
+    const bool all = w.redraw || s.reshaped;
     // Surfaces of 32 bits a pixel take the colours as they are; others through a line in
     // ARGB8888 that SDL converts.
     const bool direct = surface->format->BytesPerPixel == 4;
+    host::EntrySet recoloured;
     if (w.redraw || s.recoloured) {
+        uint32_t colours[256];
         for (int entry = 0; entry < 256; ++entry) {
             const host::Rgb c = host::screen_colour(s, static_cast<uint8_t>(entry));
-            w.colours[entry] = direct ? SDL_MapRGB(surface->format, c.r, c.g, c.b)
-                                      : 0xFF000000u | c.r << 16 | c.g << 8 | c.b;
+            colours[entry] = direct ? SDL_MapRGB(surface->format, c.r, c.g, c.b)
+                                    : 0xFF000000u | c.r << 16 | c.g << 8 | c.b;
         }
+        recoloured = host::entries_changed(w.colours, colours);
+        std::memcpy(w.colours, colours, sizeof colours);
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
@@ -295,8 +294,16 @@ void draw(Window& w)
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }
     w.line.resize(size_t(SCREEN_WIDTH) * scale);
-    for (int y = first; y < end; ++y) {
-        const uint8_t* entries = s.entries.data() + size_t(y * s.height / SCREEN_HEIGHT) * s.width;
+    int first = SCREEN_HEIGHT, end = 0;  // the output lines drawn
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        const int line = y * s.height / SCREEN_HEIGHT;
+        if (!all && !(line >= s.changed_top && line < s.changed_bottom) &&
+            !(s.recoloured && host::line_shows_any(s, line, recoloured))) {
+            continue;
+        }
+        first = std::min(first, y);
+        end = y + 1;
+        const uint8_t* entries = s.entries.data() + size_t(line) * s.width;
         uint8_t* row = static_cast<uint8_t*>(surface->pixels) +
                        size_t(top + y * scale) * surface->pitch +
                        size_t(left) * surface->format->BytesPerPixel;
@@ -321,13 +328,13 @@ void draw(Window& w)
     }
     if (w.redraw) {
         SDL_UpdateWindowSurface(w.window);
-    } else {
+    } else if (first < end) {
         const SDL_Rect changed = {left, top + first * scale, SCREEN_WIDTH * scale,
                                   (end - first) * scale};
         SDL_UpdateWindowSurfaceRects(w.window, &changed, 1);
     }
+    w.retraces_drawn += w.redraw || first < end;
     w.redraw = false;
-    ++w.retraces_drawn;
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ void pic_raise(Machine& m, int irq)
 
 int pic_next_irq(const Pic& pic)
 {
+    if (!(pic.requested & ~pic.mask)) {
+        return -1;  // nothing to take, whatever is in service: the answer at most calls
+    }
     for (int irq = 0; irq < 8; ++irq) {
         const uint8_t bit = static_cast<uint8_t>(1u << irq);
         if (pic.in_service & bit) {

@@ -144,6 +144,7 @@ bool update_screen(Screen& s, const Machine& m)
     const bool whole = s.width == 0 || s.mode != m.vga.mode;
     s.changed_top = 0;
     s.changed_bottom = 0;
+    s.reshaped = whole;
     s.recoloured = whole || std::memcmp(s.dac, m.vga.dac, sizeof s.dac) != 0;
     if (s.recoloured) {
         std::memcpy(s.dac, m.vga.dac, sizeof s.dac);
@@ -160,7 +161,40 @@ bool update_screen(Screen& s, const Machine& m)
     } else {
         update_graphics(s, m, whole);
     }
+    if (whole) {
+        s.line_entries.assign(size_t(s.height), EntrySet{});
+        s.line_entries_known.assign(size_t(s.height), 0);
+    } else {
+        std::fill(s.line_entries_known.begin() + s.changed_top,
+                  s.line_entries_known.begin() + s.changed_bottom, 0);
+    }
     return s.recoloured || s.changed_top < s.changed_bottom;
+}
+
+EntrySet entries_changed(const uint32_t before[256], const uint32_t after[256])
+{
+    EntrySet changed;
+    for (int entry = 0; entry < 256; ++entry) {
+        if (before[entry] != after[entry]) {
+            changed.bits[entry >> 6] |= uint64_t{1} << (entry & 63);
+        }
+    }
+    return changed;
+}
+
+bool line_shows_any(Screen& s, int y, const EntrySet& entries)
+{
+    EntrySet& shown = s.line_entries[size_t(y)];
+    if (!s.line_entries_known[size_t(y)]) {
+        shown = EntrySet{};
+        const uint8_t* line = s.entries.data() + size_t(y) * s.width;
+        for (int x = 0; x < s.width; ++x) {
+            shown.bits[line[x] >> 6] |= uint64_t{1} << (line[x] & 63);
+        }
+        s.line_entries_known[size_t(y)] = 1;
+    }
+    return ((shown.bits[0] & entries.bits[0]) | (shown.bits[1] & entries.bits[1]) |
+            (shown.bits[2] & entries.bits[2]) | (shown.bits[3] & entries.bits[3])) != 0;
 }
 
 Rgb screen_colour(const Screen& s, uint8_t entry)

@@ -7,7 +7,7 @@
 // it; graphics lines are copied again only after stores into video memory, and only the lines
 // they changed. A DAC change alone redraws nothing: it recolours, which the holder of the
 // colours does by a table lookup per pixel (a KeptFrame into RGB, the window into its own
-// pixel format).
+// pixel format) on the lines showing an entry whose colour changed.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,11 @@
 #include "platform/host/machine.h"
 
 namespace host {
+
+// A set of DAC entries.
+struct EntrySet {
+    uint64_t bits[4] = {};
+};
 
 struct Screen {
     int width = 0;                 // 640; 0 before the first update
@@ -27,6 +32,12 @@ struct Screen {
     int changed_top = 0;
     int changed_bottom = 0;
     bool recoloured = false;
+    bool reshaped = false;  // the first update, or the mode changed: every line is new
+
+    // Which entries each line shows, found when first asked after the line changed: a change
+    // of colours reaches only the lines showing an entry whose colour changed.
+    std::vector<EntrySet> line_entries;
+    std::vector<uint8_t> line_entries_known;
 
     // What the picture was drawn from.
     VideoMode mode = VideoMode::Text80x25;
@@ -41,6 +52,12 @@ struct Screen {
 // Brings the screen up to the machine's; false when the viewer would see no change.
 bool update_screen(Screen& screen, const Machine& m);
 
+// The entries whose colours differ between two tables of the 256 entries' colours.
+EntrySet entries_changed(const uint32_t before[256], const uint32_t after[256]);
+
+// Whether line y of the screen shows an entry of `entries`.
+bool line_shows_any(Screen& screen, int y, const EntrySet& entries);
+
 struct Rgb {
     uint8_t r, g, b;
 };
@@ -50,11 +67,12 @@ struct Rgb {
 Rgb screen_colour(const Screen& screen, uint8_t entry);
 
 // A Frame kept up to date from refresh to refresh: only the lines the screen changed are
-// converted to RGB again, all of them when its colours changed.
+// converted to RGB again, and at a change of colours the lines showing an entry whose colour
+// changed.
 struct KeptFrame {
     Screen screen;
     Frame frame;
-    uint8_t colours[256][4] = {};  // RGB of each entry, and a byte to store four at once
+    uint32_t colours[256] = {};  // each entry's colour: red, green, blue from the low byte
 };
 
 // Brings the frame up to the machine's screen; false when it is as it was.

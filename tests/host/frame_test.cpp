@@ -10,6 +10,7 @@
 
 #include "platform/host/machine.h"
 #include "platform/host/png.h"
+#include "platform/host/screen.h"
 #include "platform/pc.h"
 
 namespace {
@@ -85,6 +86,28 @@ TEST(Frame, GraphicsComeFromVideoMemoryThroughTheDacWidenedToEightBits)
     ASSERT_EQ(f.height, 480);
     EXPECT_EQ(pixel(f, 639, 479), (Rgb{255, 130, 4}));  // (c << 2) | (c >> 4)
     EXPECT_EQ(pixel(f, 638, 479), (Rgb{0, 0, 0}));
+}
+
+TEST(Frame, AKeptFrameTakesAColourChangeOnlyWhereAPixelShowsTheEntry)
+{
+    host::reset_machine();
+    set_graphics_mode(0x101);
+    set_window_position(4);
+    video_store(0xAFFF, 5);  // x 639, y 479
+    host::KeptFrame kept;
+    ASSERT_TRUE(host::update_frame(kept, host::machine()));
+    auto set_entry = [](uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
+        port_out8(0x3C8, entry);
+        for (uint8_t c : {r, g, b}) {
+            port_out8(0x3C9, c);
+        }
+    };
+    set_entry(9, 63, 63, 63);  // no pixel shows entry 9
+    EXPECT_FALSE(host::update_frame(kept, host::machine()));
+    set_entry(5, 63, 0, 0);
+    ASSERT_TRUE(host::update_frame(kept, host::machine()));
+    EXPECT_EQ(pixel(kept.frame, 639, 479), (Rgb{255, 0, 0}));
+    EXPECT_EQ(kept.frame.rgb, host::render_frame(host::machine()).rgb);
 }
 
 TEST(Frame, TheObserverSeesEveryRetraceStart)
