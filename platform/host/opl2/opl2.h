@@ -1,5 +1,6 @@
 // A Yamaha YM3812 (OPL2) core, exact to the die: sample for sample equal to a die-level model
-// of the chip on every reference log (README.md says how that was shown).
+// of the chip on every reference log but 7 samples of a random stress log (README.md says how
+// that was shown, and what those 7 are).
 //
 // The chip is one plain struct that its owner keeps by value: no pointers into itself, no
 // allocation, copyable. Time is counted in samples (72 cycles of the chip's 3.58 MHz clock ΦM,
