@@ -161,15 +161,17 @@ class Session:
         signal.signal(signal.SIGALRM, _on_timeout)
         signal.signal(signal.SIGTERM, _on_timeout)
         signal.alarm(self.timeout_s)
-        # On a crowded machine DOSBox now and then cannot open its fresh X display: start
-        # again on another before giving up.
+        # On a crowded machine DOSBox now and then cannot open its fresh X display, or comes up
+        # without its window: start again on another before giving up.
         for attempt in range(3):
             self.root = tempfile.mkdtemp(prefix="dosbox-")
             try:
                 self._start()
                 return self
             except Failure as error:
-                if attempt == 2 or str(error) != "DOSBox ended early":
+                starting = str(error) == "DOSBox ended early" or \
+                    str(error).startswith("no DOSBox window")
+                if attempt == 2 or not starting:
                     self.__exit__(type(error), error, error.__traceback__)
                     raise
                 self._close()
@@ -231,9 +233,11 @@ class Session:
         self._x(["xdotool", "key", "shift"])
         self._x(["setxkbmap", "-option", "srvrkeys:none"])
 
-    def _focus_window(self, timeout_s=30):
+    def _focus_window(self, timeout_s=45):
         """Finds DOSBox's window and gives it the keyboard. DOSBox replaces its window while
-        it starts: a search or focus that meets the old one as it goes fails, so try again."""
+        it starts: a search or focus that meets the old one as it goes fails, so try again.
+        On a busy machine one start once went 30 s without it: the failure names the windows
+        there are, and the session starts DOSBox again."""
         deadline = time.monotonic() + timeout_s
         while True:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "DOSBox"],
@@ -246,7 +250,10 @@ class Session:
                     return windows[0]
             self._check_running()
             if time.monotonic() > deadline:
-                raise Failure("no DOSBox window to focus")
+                named = subprocess.run(["xdotool", "search", "--name", "."], env=self.env,
+                                       capture_output=True, text=True, timeout=30)
+                raise Failure(f"no DOSBox window to focus in {timeout_s} s (windows: "
+                              f"{' '.join(named.stdout.split()) or 'none'})")
             time.sleep(0.1)
 
     def _start_xvfb(self):
