@@ -93,10 +93,15 @@ TEST(BrokenModules, EveryCutIsReadSafely)
     }
 }
 
-TEST(BrokenModules, EveryByteCorruptedIsReadSafely)
+// In shards of every SHARDS-th byte, which ctest runs side by side.
+constexpr int SHARDS = 8;
+
+class CorruptedModules : public testing::TestWithParam<int> {};
+
+TEST_P(CorruptedModules, EveryByteIsReadSafely)
 {
     const std::vector<uint8_t> whole = sample_module();
-    for (size_t at = 0; at < whole.size(); ++at) {
+    for (size_t at = static_cast<size_t>(GetParam()); at < whole.size(); at += SHARDS) {
         for (uint8_t value : {0x00, 0x0D, 0x3F, 0x7F, 0x80, 0x8F, 0xFF}) {
             std::vector<uint8_t> module = whole;
             module[at] = value;
@@ -109,6 +114,8 @@ TEST(BrokenModules, EveryByteCorruptedIsReadSafely)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, CorruptedModules, testing::Range(0, SHARDS));
 
 }  // namespace
 }  // namespace music_test

@@ -52,11 +52,16 @@ constexpr uint8_t RATE_INSTANT = 60;
 // before last (M = 4s - 79); a channel takes A0h-C8h for both its operators at ΦM 4c + 65 of
 // the previous sample (M = 4c - 7), the modulators of channels 0-2 a sample later, and the
 // modulators of channels 0-5 read the feedback a sample later still than the connection; BDh
-// is read by each slot as it runs (M = 4s - 3) and by its output stage two slots on (4s + 5).
+// is read by each slot as it runs (M = 4s - 3) and by its output stage two slots on (4s + 5);
+// every drum key reads rhythm mode when the bass drum's modulator runs (slot 12, M = 45), and
+// the cymbal's phase latch a ΦM after the cymbal runs (M = 66).
 constexpr int OPERATOR_MOMENT_SLOT_0 = -79;
 constexpr int CHANNEL_MOMENT_CHANNEL_0 = -7;
 constexpr int BD_MOMENT_SLOT_0 = -3;
 constexpr int RHYTHM_MOMENT_SLOT_0 = 5;
+constexpr int DRUM_KEY_MOMENT = 45;
+constexpr int CYMBAL_LATCH_MOMENT = 66;
+constexpr int FIRST_DRUM_SLOT = 12;
 constexpr int SLOT_PHI = 4;
 // A write reaches its slot (or channel) 4 ΦM after the slot's moment; a strobe at or before
 // that loses it.
@@ -217,12 +222,14 @@ void queue_pickup(Opl2& chip, uint64_t sample, int slot, Opl2Field field, uint8_
 
 // ---- timers -------------------------------------------------------------------------------
 
-// Timer 1 counts every 4 samples, timer 2 every 16: at the start of each sample before one
-// whose number is a multiple of 4 (16), before anything written in that sample. At an
+// Timer 1 counts every 4 samples, timer 2 every 16: at the end of each sample before one whose
+// number is a multiple of 4 (16), after every preset and 08h write in that sample. At an
 // overflow it loads its preset again, and timer 1 in composite sine mode keys every operator
-// on for the next sample. Starting a timer loads its preset at once with the same key-on, as
-// an overflow (`composite`: a timer started at ΦM 0 and at ΦM 54 keys the next sample).
+// on for the next sample. A 04h write acts 6 ΦM after its strobe, after the count of the
+// sample it then falls in: starting a timer loads its preset with the same key-on as an
+// overflow, for the sample after that one.
 constexpr uint64_t COUNT_EVERY[2] = {4, 16};
+constexpr int TIMER_CONTROL_DELAY_PHI = 6;
 
 void composite_key_on(Opl2& chip, uint64_t sample)
 {
@@ -267,6 +274,12 @@ void run_timers(Opl2& chip, uint64_t to_sample)
 uint64_t sample_of(int64_t phi)
 {
     return phi < 0 ? 0 : static_cast<uint64_t>(phi / SAMPLE_PHI);
+}
+
+// A timer write at ΦM phi comes before the count at the end of its sample.
+void run_timers_before(Opl2& chip, int64_t phi)
+{
+    run_timers(chip, sample_of(phi));
 }
 
 // ---- writes -------------------------------------------------------------------------------
@@ -337,12 +350,12 @@ void write_global(Opl2& chip, int64_t phi, uint8_t reg, uint8_t value)
             break;
         case 0x02:
         case 0x03:
+            run_timers_before(chip, phi);
+            chip.timer[reg - 0x02].preset = value;
+            break;
         case 0x04:
+            phi += TIMER_CONTROL_DELAY_PHI;
             run_timers(chip, sample_of(phi) + 1);
-            if (reg != 0x04) {
-                chip.timer[reg - 0x02].preset = value;
-                break;
-            }
             if (value & 0x80) {
                 chip.timer[0].flag = false;
                 chip.timer[1].flag = false;
@@ -365,23 +378,29 @@ void write_global(Opl2& chip, int64_t phi, uint8_t reg, uint8_t value)
             }
             break;
         case 0x08:
-            run_timers(chip, sample_of(phi) + 1);
+            run_timers_before(chip, phi);
             chip.composite_sine = value & 0x80;
             for (int s = 0; s < 18; ++s) {
                 const Reach r = reach(chip, phi, BD_MOMENT_SLOT_0 + SLOT_PHI * s);
                 queue_pickup(chip, r.sample, s, OPL2_FIELD_08, value);
             }
             break;
-        case 0xBD:
+        case 0xBD: {
             for (int s = 0; s < 18; ++s) {
                 const Reach r = reach(chip, phi, BD_MOMENT_SLOT_0 + SLOT_PHI * s);
                 queue_pickup(chip, r.sample, s, OPL2_FIELD_BD, value);
-                const Reach early = reach(chip, phi, BD_MOMENT_SLOT_0 + SLOT_PHI * (s - 1));
-                queue_pickup(chip, early.sample, s, OPL2_FIELD_KEY_RHYTHM, value);
+            }
+            // Rhythm mode and the drum keys matter to the slots of channels 6-8 only.
+            const Reach keys = reach(chip, phi, DRUM_KEY_MOMENT);
+            for (int s = FIRST_DRUM_SLOT; s < 18; ++s) {
+                queue_pickup(chip, keys.sample, s, OPL2_FIELD_KEY_RHYTHM, value);
                 const Reach out = reach(chip, phi, RHYTHM_MOMENT_SLOT_0 + SLOT_PHI * s);
                 queue_pickup(chip, out.sample, s, OPL2_FIELD_RHYTHM, value);
             }
+            const Reach latch = reach(chip, phi, CYMBAL_LATCH_MOMENT);
+            queue_pickup(chip, latch.sample, SLOT_CYMBAL, OPL2_FIELD_LATCH, value);
             break;
+        }
         default:
             break;
     }
@@ -765,6 +784,13 @@ bool rhythm_phase(const Opl2Operator& op)
     return op.reg[OPL2_FIELD_BD] & BD_RHYTHM;
 }
 
+// The hi-hat and the tom are heard in rhythm mode instead of modulating: their outputs neither
+// reach their carriers nor enter their own feedback.
+bool drum_modulator_heard(int slot, const Opl2Operator& op)
+{
+    return (slot == SLOT_HIHAT || slot == SLOT_TOM) && rhythm_out(op);
+}
+
 // ---- the block path ----------------------------------------------------------------------------
 //
 // Samples between two pickups, with no tremolo or vibrato step among them, channel by channel:
@@ -1108,7 +1134,7 @@ int32_t opl2_step(Opl2& chip)
     // cycle, so it sees the latch of the sample before.
     const uint32_t hh = chip.slot[SLOT_HIHAT].phase >> 9;
     const uint32_t hihat_ring = ring_bit(hh, chip.cymbal_latch);
-    if (rhythm_phase(chip.slot[SLOT_CYMBAL])) {
+    if (chip.slot[SLOT_CYMBAL].reg[OPL2_FIELD_LATCH] & BD_RHYTHM) {
         chip.cymbal_latch = static_cast<uint16_t>(chip.slot[SLOT_CYMBAL].phase >> 9);
     }
     const uint32_t ring = ring_bit(hh, chip.cymbal_latch);
@@ -1134,14 +1160,15 @@ int32_t opl2_step(Opl2& chip)
         const Opl2Operator& op = chip.slot[c];
         // The modulator's output goes to the mix or into the carrier's phase as the modulator
         // reads the connection.
-        const bool fm = !chip.slot[m].additive;
-        uint32_t theta = (op.phase >> 9) + (fm ? static_cast<uint32_t>(out[m]) : 0u);
+        const bool fm = !chip.slot[m].additive && !drum_modulator_heard(m, chip.slot[m]);
+        const uint32_t modulation = fm ? static_cast<uint32_t>(out[m]) : 0u;
+        uint32_t theta = (op.phase >> 9) + modulation;
         if (c == SLOT_SNARE && rhythm_phase(op)) {
             const uint32_t h = (hh >> 8) & 1;
             const uint32_t n = (noise >> 5) & 1;
-            theta = h << 9 | (h ^ n) << 8;
+            theta = (h << 9 | (h ^ n) << 8) + modulation;
         } else if (c == SLOT_CYMBAL && rhythm_phase(op)) {
-            theta = ring << 9 | 0x100;
+            theta = (ring << 9 | 0x100) + modulation;
         }
         out[c] = operator_output(context, op, theta);
     }
@@ -1169,8 +1196,10 @@ int32_t opl2_step(Opl2& chip)
     for (int s = 0; s < 18; ++s) {
         Opl2Operator& op = chip.slot[s];
         advance_slot(context, op);
-        op.previous_output = op.output;
-        op.output = out[s];
+        if (!drum_modulator_heard(s, op)) {
+            op.previous_output = op.output;
+            op.output = out[s];
+        }
     }
     ++chip.samples;
     return sum;

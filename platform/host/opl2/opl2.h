@@ -68,7 +68,8 @@ enum Opl2Field : uint8_t {
     OPL2_FIELD_BD,          // BDh as envelope and phase read it: depths, rhythm mode, drum keys
     OPL2_FIELD_RHYTHM,      // BDh as the output stage reads it, two slots later
     OPL2_FIELD_08,          // 08h: note select
-    OPL2_FIELD_KEY_RHYTHM,  // BDh as the drum keys read rhythm mode, a slot earlier
+    OPL2_FIELD_KEY_RHYTHM,  // BDh as the drum keys read rhythm mode: at the bass drum's moment
+    OPL2_FIELD_LATCH,       // BDh as the cymbal's phase latch reads rhythm mode, a ΦM after it
     OPL2_FIELD_CSM,         // not a register: a composite sine key-on for one sample (value 1)
     OPL2_FIELDS
 };
