@@ -1,6 +1,7 @@
 // The places where the player corrects a module that breaks the format, so that it reads
-// nothing outside the module and every tick ends. The DOS program plays on without a word;
-// on the host a program may be told (a module player that reports what it had to correct).
+// nothing outside the module and every tick ends. The show plays on without a word; a program
+// built with PLAYER_GUARD_OBSERVED may be told (a module player that reports what it had to
+// correct). INTRO.EXE is built without it: a listener nobody sets costs it about 500 bytes.
 #pragma once
 
 #include <stdint.h>
@@ -23,7 +24,7 @@ enum class PlayerGuard : uint8_t {
 
 constexpr uint8_t GUARD_NO_CHANNEL = 0xFF;
 
-#if defined(INTRO_PLATFORM_DOS)
+#if !defined(PLAYER_GUARD_OBSERVED)
 inline void player_guard(PlayerGuard, uint8_t, uint16_t) {}
 #else
 // Called at each correction with the channel it concerns (GUARD_NO_CHANNEL for none); the

@@ -101,10 +101,9 @@ struct RadLayout {
 // the end of the pattern table. Everything it names lies inside the module.
 RadLayout rad_read_layout(RadBytes module);
 
-#if !defined(INTRO_PLATFORM_DOS)
-// What the error means, for a message: "order count is 0". Host programs only.
+// What the error means, for a message: "order count is 0". The show never says it, so its
+// text stays out of a program that does not call it (a file of its own in the library).
 const char* rad_error_text(RadError error);
-#endif
 
 // One note record as stored.
 struct RadNoteRecord {

@@ -170,6 +170,7 @@ void decode(const Opl2& chip, Opl2Operator& op, int slot)
     }
     op.sustain_level = r80 >> 4 == 15 ? 31 : r80 >> 4;
     update_increment(chip, op);
+    op.attention = true;
 }
 
 // ---- the pickup queue -------------------------------------------------------------------
@@ -670,9 +671,7 @@ ALWAYS_INLINE int16_t operator_output(const SampleContext& s, const Opl2Operator
         op.level + op.fixed_attenuation + ((s.tremolo >> op.tremolo_shift) & -uint32_t{op.tremolo});
     attenuation = (attenuation < LEVEL_MAX ? attenuation : LEVEL_MAX) & s.attenuation_mask;
     const uint32_t wave = s.tables.wave[op.waveform][theta & 0x3FF];
-    uint32_t total = (wave & 0x0FFF) + (attenuation << 3);
-    total = total < 4095 ? total : 4095;
-    const int magnitude = s.tables.linear[total];
+    const int magnitude = s.tables.linear[(wave & 0x0FFF) + (attenuation << 3)];
     const int negate = -static_cast<int>(wave >> 15);  // 0 or all ones
     return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
 }
@@ -851,104 +850,122 @@ struct BlockContext {
 // first sample (a key-on or key-off is taken there), where its rate steps, and in the sample
 // after its level or state changed (the transitions and the mute take effect then). Between
 // those the slot's registers and envelope stay where they are, in the chip.
+// The 19-bit phase is kept in the top bits of a 32-bit word, so that it wraps by itself.
+constexpr int PHASE_TOP = 13;
+
+template <bool SYMMETRIC>
 struct Voice {
     Opl2Operator& op;
     const uint16_t* wave;
-    uint32_t phase;
+    uint32_t phase;  // op.phase << PHASE_TOP
     uint32_t increment;
     uint32_t base;  // fixed attenuation and tremolo
     uint32_t shifted_attenuation;
-    uint8_t rate;
-    bool attention;
-    bool mixed;  // not left out of the mix as muted
+    uint8_t watch;  // the rate whose steps the envelope waits for; OPL2_RATE_ALWAYS: none
+    bool mixed;     // not left out of the mix as muted
 
     ALWAYS_INLINE Voice(Opl2Operator& slot, const SampleContext& s, bool leave_out_muted)
         : op(slot),
           wave(s.tables.wave[slot.waveform]),
-          phase(slot.phase),
-          increment(slot.increment),
+          phase(slot.phase << PHASE_TOP),
+          increment(slot.increment << PHASE_TOP),
           base(slot.fixed_attenuation +
-               ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo})),
-          attention(true)
+               ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo}))
     {
-        settle(leave_out_muted);
+        settle(leave_out_muted, slot.attention);
     }
 
-    ALWAYS_INLINE void settle(bool leave_out_muted)
+    ALWAYS_INLINE void settle(bool leave_out_muted, bool attention)
     {
         const uint32_t a = op.level + base;
         shifted_attenuation = (a < LEVEL_MAX ? a : LEVEL_MAX) << 3;
-        rate = op.rate[static_cast<int>(op.envelope)];
+        watch = attention ? OPL2_RATE_ALWAYS : op.rate[static_cast<int>(op.envelope)];
         mixed = in_mix(leave_out_muted, op);
     }
 
+    ALWAYS_INLINE uint32_t theta() const { return phase >> (PHASE_TOP + 9); }
+
+    // Negative halves are the one's complement of the positive ones unless SYMMETRIC.
     ALWAYS_INLINE int16_t output(const SampleContext& s, uint32_t theta) const
     {
-        const uint32_t w = wave[theta & 0x3FF];
-        uint32_t total = (w & 0x0FFF) + shifted_attenuation;
-        total = total < 4095 ? total : 4095;
-        const int magnitude = s.tables.linear[total];
-        const int negate = -static_cast<int>(w >> 15);
-        return static_cast<int16_t>((magnitude ^ negate) + (s.symmetric & negate));
+        const int32_t w = static_cast<int16_t>(wave[theta & 0x3FF]);
+        const int magnitude = s.tables.linear[(w & 0x0FFF) + shifted_attenuation];
+        const int negate = w >> 15;  // 0 or all ones
+        return static_cast<int16_t>(SYMMETRIC ? (magnitude ^ negate) - negate : magnitude ^ negate);
     }
 
     ALWAYS_INLINE void advance(const SampleContext& s, bool leave_out_muted)
     {
         bool restart = false;
-        if (attention || s.steps[rate]) {
+        if (s.steps[watch]) {
             const uint16_t level = op.level;
             const Opl2Envelope envelope = op.envelope;
             restart = advance_envelope(s, op);
-            attention = op.level != level || op.envelope != envelope;
-            settle(leave_out_muted);
+            settle(leave_out_muted, op.level != level || op.envelope != envelope);
         }
-        phase = ((restart ? 0 : phase) + increment) & PHASE_MASK;
+        phase = (restart ? 0 : phase) + increment;
     }
 
-    ALWAYS_INLINE void store() const { op.phase = phase; }
+    ALWAYS_INLINE void store() const
+    {
+        op.phase = phase >> PHASE_TOP;
+        op.attention = watch == OPL2_RATE_ALWAYS;
+    }
 };
 
 // One channel through a block.
+template <bool SYMMETRIC>
 struct ChannelVoices {
-    Voice mod;
-    Voice car;
+    Voice<SYMMETRIC> mod;
+    Voice<SYMMETRIC> car;
     bool fm;
     int feedback_shift;
     int feedback_mask;
     int previous;
     int last;
+    int32_t late_mask;  // all ones when the carrier lands in the next sample's sum
 
     ALWAYS_INLINE ChannelVoices(Opl2Operator& m, Opl2Operator& c, const SampleContext& s,
-                                bool leave_out_muted)
+                                bool leave_out_muted, bool late_carrier)
         : mod(m, s, leave_out_muted),
           car(c, s, leave_out_muted),
           fm(!m.additive),
           feedback_shift(m.feedback ? 9 - m.feedback : 31),
           feedback_mask(m.feedback ? -1 : 0),
           previous(m.previous_output),
-          last(m.output)
+          last(m.output),
+          late_mask(late_carrier ? -1 : 0)
     {
     }
 
-    // One sample: the modulator (heard in additive connection) into sum, the carrier into
-    // carrier_sum.
-    ALWAYS_INLINE void sample(const SampleContext& s, bool leave_out_muted, int32_t& sum,
-                              int32_t& carrier_sum)
+    // One sample of the modulator: its output (heard in additive connection) into sum, and
+    // into out for the carrier.
+    ALWAYS_INLINE void modulate(const SampleContext& s, bool leave_out_muted, int32_t& sum,
+                                int16_t& out)
     {
         const uint32_t feedback =
             static_cast<uint32_t>(((last + previous) >> feedback_shift) & feedback_mask);
-        const int16_t out = mod.output(s, (mod.phase >> 9) + feedback);
+        out = mod.output(s, mod.theta() + feedback);
         if (!fm && mod.mixed) {
             sum += out;
         }
-        if (car.mixed) {
-            const uint32_t modulation = fm ? static_cast<uint32_t>(out) : 0u;
-            carrier_sum += car.output(s, (car.phase >> 9) + modulation);
-        }
         mod.advance(s, leave_out_muted);
-        car.advance(s, leave_out_muted);
         previous = last;
         last = out;
+    }
+
+    // One sample of the carrier, modulated by the modulator's output of the same sample: into
+    // sum or, landing a sample late, into late_sum.
+    ALWAYS_INLINE void carry(const SampleContext& s, bool leave_out_muted, int16_t modulator,
+                             int32_t& sum, int32_t& late_sum)
+    {
+        if (car.mixed) {
+            const uint32_t modulation = fm ? static_cast<uint32_t>(modulator) : 0u;
+            const int32_t part = car.output(s, car.theta() + modulation);
+            sum += part & ~late_mask;
+            late_sum += part & late_mask;
+        }
+        car.advance(s, leave_out_muted);
     }
 
     ALWAYS_INLINE void store() const
@@ -960,36 +977,51 @@ struct ChannelVoices {
     }
 };
 
-// Up to three channels side by side: each channel's samples hang on each other through its
-// feedback, the three chains run at once. The modulators and carriers go into sums[i], the
-// carriers of channels 6-8 into sums[i + late].
-template <int N>
+// Up to three channels side by side, in two passes: first the modulators, whose samples hang
+// on each other through their feedback, the three chains at once; then the carriers, which
+// nothing links from sample to sample. Sample i's parts are summed in registers and added to
+// sums[i], the carriers of channels 6-8 (with the quirk) to late_sums[i], the next sample's.
+template <int N, bool SYMMETRIC>
 void render_channels(const BlockContext& b, Opl2& chip, const int* channels, int32_t* sums,
-                     size_t late, size_t n)
+                     int32_t* late_sums, bool late, size_t n)
 {
     SampleContext s = b.sample;
     const bool leave_out = b.leave_out_muted;
     auto voices = [&](int i) {
         const int channel = channels[i < N ? i : 0];
         const int m = MODULATOR_SLOT[channel];
-        return ChannelVoices(chip.slot[m], chip.slot[m + CARRIER_DISTANCE], s, leave_out);
+        return ChannelVoices<SYMMETRIC>(chip.slot[m], chip.slot[m + CARRIER_DISTANCE], s, leave_out,
+                                        late && channel >= 6);
     };
-    auto carrier_sums = [&](int i) { return channels[i < N ? i : 0] >= 6 ? sums + late : sums; };
-    ChannelVoices a = voices(0);
-    ChannelVoices c = voices(1);
-    ChannelVoices d = voices(2);
-    int32_t* const a_sums = carrier_sums(0);
-    int32_t* const c_sums = carrier_sums(1);
-    int32_t* const d_sums = carrier_sums(2);
+    ChannelVoices<SYMMETRIC> a = voices(0);
+    ChannelVoices<SYMMETRIC> c = voices(1);
+    ChannelVoices<SYMMETRIC> d = voices(2);
+    int16_t modulator[3][BLOCK_MAX];
     for (size_t i = 0; i < n; ++i) {
         s.steps = b.steps[i];
-        a.sample(s, leave_out, sums[i], a_sums[i]);
+        int32_t sum = 0;
+        a.modulate(s, leave_out, sum, modulator[0][i]);
         if constexpr (N > 1) {
-            c.sample(s, leave_out, sums[i], c_sums[i]);
+            c.modulate(s, leave_out, sum, modulator[1][i]);
         }
         if constexpr (N > 2) {
-            d.sample(s, leave_out, sums[i], d_sums[i]);
+            d.modulate(s, leave_out, sum, modulator[2][i]);
         }
+        sums[i] += sum;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        s.steps = b.steps[i];
+        int32_t sum = 0;
+        int32_t late_sum = 0;
+        a.carry(s, leave_out, modulator[0][i], sum, late_sum);
+        if constexpr (N > 1) {
+            c.carry(s, leave_out, modulator[1][i], sum, late_sum);
+        }
+        if constexpr (N > 2) {
+            d.carry(s, leave_out, modulator[2][i], sum, late_sum);
+        }
+        sums[i] += sum;
+        late_sums[i] += late_sum;
     }
     a.store();
     if constexpr (N > 1) {
@@ -997,6 +1029,22 @@ void render_channels(const BlockContext& b, Opl2& chip, const int* channels, int
     }
     if constexpr (N > 2) {
         d.store();
+    }
+}
+
+// The active channels three by three.
+template <bool SYMMETRIC>
+void render_active(const BlockContext& b, Opl2& chip, const int* active, int count, int32_t* sums,
+                   int32_t* late_sums, bool late, size_t n)
+{
+    int first = 0;
+    for (; count - first >= 3; first += 3) {
+        render_channels<3, SYMMETRIC>(b, chip, active + first, sums, late_sums, late, n);
+    }
+    if (count - first == 2) {
+        render_channels<2, SYMMETRIC>(b, chip, active + first, sums, late_sums, late, n);
+    } else if (count - first == 1) {
+        render_channels<1, SYMMETRIC>(b, chip, active + first, sums, late_sums, late, n);
     }
 }
 
@@ -1060,9 +1108,9 @@ void render_block(Opl2& chip, int32_t* sums, size_t n)
         steps,
         (chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT) != 0,
     };
-    int32_t acc[BLOCK_MAX + 1] = {};
-    acc[0] = chip.late_carriers;
-    const size_t late = (chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8) ? 1 : 0;
+    int32_t acc[BLOCK_MAX] = {};
+    int32_t late_acc[BLOCK_MAX] = {};
+    const bool late = chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8;
     int active[9];
     int count = 0;
     for (int channel = 0; channel < 9; ++channel) {
@@ -1072,19 +1120,16 @@ void render_block(Opl2& chip, int32_t* sums, size_t n)
             active[count++] = channel;
         }
     }
-    int first = 0;
-    for (; count - first >= 3; first += 3) {
-        render_channels<3>(b, chip, active + first, acc, late, n);
+    if (b.sample.symmetric) {
+        render_active<true>(b, chip, active, count, acc, late_acc, late, n);
+    } else {
+        render_active<false>(b, chip, active, count, acc, late_acc, late, n);
     }
-    if (count - first == 2) {
-        render_channels<2>(b, chip, active + first, acc, late, n);
-    } else if (count - first == 1) {
-        render_channels<1>(b, chip, active + first, acc, late, n);
+    sums[0] = acc[0] + chip.late_carriers;
+    for (size_t i = 1; i < n; ++i) {
+        sums[i] = acc[i] + late_acc[i - 1];
     }
-    for (size_t i = 0; i < n; ++i) {
-        sums[i] = acc[i];
-    }
-    chip.late_carriers = acc[n];
+    chip.late_carriers = late_acc[n - 1];
     chip.samples = k0 + n;
 }
 
@@ -1196,6 +1241,7 @@ int32_t opl2_step(Opl2& chip)
     for (int s = 0; s < 18; ++s) {
         Opl2Operator& op = chip.slot[s];
         advance_slot(context, op);
+        op.attention = true;
         if (!drum_modulator_heard(s, op)) {
             op.previous_output = op.output;
             op.output = out[s];

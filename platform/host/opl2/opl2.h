@@ -1,5 +1,6 @@
 // A Yamaha YM3812 (OPL2) core, exact to the die: sample for sample equal to a die-level model
-// of the chip on every reference log (README.md says how that was shown).
+// of the chip on every reference log but 7 samples of a random stress log (README.md says how
+// that was shown, and what those 7 are).
 //
 // The chip is one plain struct that its owner keeps by value: no pointers into itself, no
 // allocation, copyable. Time is counted in samples (72 cycles of the chip's 3.58 MHz clock ΦM,
@@ -90,6 +91,9 @@ struct Opl2Operator {
     uint16_t fixed_attenuation;  // key scale level + 4 * total level, in envelope units
     uint8_t rate[4];             // effective rate 0-63 by envelope state; 0: no change
     uint32_t increment;          // phase step per sample, vibrato included
+    // Its envelope is to be looked at in the next sample, not only where its rate steps: a
+    // register changed, or its level or state did in the last sample.
+    bool attention;
 
     uint32_t phase;  // 19 bits; the operator reads bits 18-9
     uint16_t level;  // envelope attenuation, 9 bits, 0.1875 dB units

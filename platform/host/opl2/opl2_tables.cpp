@@ -68,8 +68,8 @@ Opl2Tables build()
                                                     (rule == '-' ? OPL2_WAVE_NEGATIVE : 0));
         }
     }
-    for (int a = 0; a < 4096; ++a) {
-        t.linear[a] = static_cast<uint16_t>(t.mantissa[a & 0xFF] >> (a >> 8));
+    for (int a = 0; a < 8192; ++a) {
+        t.linear[a] = a < 4096 ? static_cast<uint16_t>(t.mantissa[a & 0xFF] >> (a >> 8)) : 0;
     }
     for (int odd = 0; odd < 2; ++odd) {
         for (int shift = 0; shift < 14; ++shift) {
@@ -77,6 +77,7 @@ Opl2Tables build()
                 for (int rate = 0; rate < 64; ++rate) {
                     t.envelope_step[odd][shift][low][rate] = envelope_step(rate, odd, shift, low);
                 }
+                t.envelope_step[odd][shift][low][OPL2_RATE_ALWAYS] = OPL2_STEP_S;
             }
         }
     }

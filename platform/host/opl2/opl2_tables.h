@@ -15,17 +15,21 @@ struct Opl2Tables {
     // in the falling quarters), OPL2_WAVE_NEGATIVE where the output is negated, and
     // OPL2_WAVE_MUTED where the waveform outputs 0.
     uint16_t wave[4][1024];
-    // mantissa[a & 0xFF] >> (a >> 8): the linear magnitude of a 12-bit attenuation a.
-    uint16_t linear[4096];
+    // mantissa[a & 0xFF] >> (a >> 8): the linear magnitude of an attenuation a, the log-sine
+    // of a phase plus an envelope's (up to 0xFFF + 511 * 8, so the sum needs no clamp); 0 from
+    // a = 3072 on.
+    uint16_t linear[8192];
     // The envelope step (Opl2Step) an effective rate 0-63 takes in a sample, by the sample's
-    // parity, the latched shift value 0-13 and the latched envelope counter mod 4.
-    uint8_t envelope_step[2][14][4][64];
+    // parity, the latched shift value 0-13 and the latched envelope counter mod 4; at
+    // OPL2_RATE_ALWAYS, a step in every sample, for a slot whose envelope is to be looked at.
+    uint8_t envelope_step[2][14][4][65];
 };
 
 constexpr uint16_t OPL2_WAVE_NEGATIVE = 0x8000;
 constexpr uint16_t OPL2_WAVE_MUTED = 0x0FFF;  // saturates the attenuation: magnitude 0
 
 enum Opl2Step : uint8_t { OPL2_STEP_NONE, OPL2_STEP_S, OPL2_STEP_M, OPL2_STEP_L };
+constexpr uint8_t OPL2_RATE_ALWAYS = 64;
 
 // Built on first use, then constant.
 const Opl2Tables& opl2_tables();
