@@ -59,6 +59,14 @@ class Failure(Exception):
     pass
 
 
+def report(faults):
+    """Prints each fault of a check; raises Failure when there is any."""
+    for fault in faults:
+        print("fault:", fault)
+    if faults:
+        raise Failure(f"{len(faults)} faults")
+
+
 def _png_is_whole(path):
     """A PNG ends with its IEND chunk: length 0, the type, the CRC AE 42 60 82."""
     with open(path, "rb") as f:

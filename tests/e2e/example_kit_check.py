@@ -77,10 +77,7 @@ def main(exe, credits_frame, show_capture):
     print(f"exit code {code} after {shown_s:.1f} s")
     if code != 0:
         faults.append(f"exit code {code}")
-    for fault in faults:
-        print("fault:", fault)
-    if faults:
-        raise dosbox.Failure(f"{len(faults)} faults")
+    dosbox.report(faults)
 
 
 if __name__ == "__main__":

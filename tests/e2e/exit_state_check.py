@@ -268,10 +268,7 @@ def main(build, mode, at):
     if mode != "esc":
         raise SystemExit("usage: exit_state_check.py DOS_BUILD esc FROM_S|graphics")
     faults = run_show(build, at)
-    for fault in faults:
-        print("fault:", fault)
-    if faults:
-        raise dosbox.Failure(f"{len(faults)} faults")
+    dosbox.report(faults)
 
 
 if __name__ == "__main__":

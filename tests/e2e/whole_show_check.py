@@ -273,10 +273,7 @@ def main(build, show_capture_tool, dro_tool, host_costs_tool):
             print("\n".join(notes))
             faults += frame_faults
         faults += check_length(host, after, fade_s)
-    for fault in faults:
-        print("fault:", fault)
-    if faults:
-        raise dosbox.Failure(f"{len(faults)} faults")
+    dosbox.report(faults)
 
 
 if __name__ == "__main__":
