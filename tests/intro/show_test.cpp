@@ -101,7 +101,7 @@ TEST(Show, RunsItsStepsInOrderAndExitsZero)
         const char* figure = nullptr;
         double value = 0;
     };
-    const std::vector<Step> spine = {
+    const std::vector<Step> expected = {
         {"cursor hidden"},
         {"fade-out", "levels", 64},
         {"text font loaded"},
@@ -129,11 +129,12 @@ TEST(Show, RunsItsStepsInOrderAndExitsZero)
         {"IRQ0 taken"},
     };
     const std::vector<Phase>& phases = show().phases;
-    ASSERT_EQ(phases.size(), spine.size()) << format_timeline(phases);
-    for (size_t i = 0; i < spine.size(); ++i) {
-        EXPECT_EQ(phases[i].name, spine[i].name) << "step " << i << "\n" << format_timeline(phases);
-        if (spine[i].figure) {
-            EXPECT_EQ(figure(phases[i], spine[i].figure), spine[i].value) << spine[i].name;
+    ASSERT_EQ(phases.size(), expected.size()) << format_timeline(phases);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(phases[i].name, expected[i].name) << "step " << i << "\n"
+                                                    << format_timeline(phases);
+        if (expected[i].figure) {
+            EXPECT_EQ(figure(phases[i], expected[i].figure), expected[i].value) << expected[i].name;
         }
     }
 }

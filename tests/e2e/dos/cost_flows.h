@@ -1,5 +1,5 @@
 // The flows of the show whose length the DOS bench (COSTS.EXE) measures on the reference
-// machine and the host's bench (host_costs) on the virtual PC: each a Part of the show, or one
+// machine and the host's bench (host_costs) on the virtual PC: each a step of the show, or one
 // platform call in the loop that calls it, run `calls` times.
 #pragma once
 
