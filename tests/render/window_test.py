@@ -25,6 +25,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xvfb import start_xvfb  # noqa: E402
+
 # Show seconds: the text writer types from about 11.05 s on, its first pass ends at 36.1 s.
 # The window is paced by the wall clock and never runs ahead of it, so at this wall-clock
 # time after the window appeared the show is at most here, and on a busy machine somewhat
@@ -34,21 +37,6 @@ ESC_AT = 16.0
 # looks at port 0x60 once a glyph, and not during its holds.
 AFTER_ESC = ["fade-out", "timer at the BIOS rate", "chip written", "text mode 3", "exit",
              "IRQ0 taken"]
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        xvfb.kill()
-        sys.exit("Xvfb gave no display")
-    return xvfb, ":" + number
 
 
 def run(command, env, during=None):
