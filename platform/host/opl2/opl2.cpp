@@ -896,22 +896,23 @@ constexpr int PHASE_TOP = 13;
 template <bool SYMMETRIC>
 struct Voice {
     Opl2Operator& op;
-    const uint16_t* wave;
-    uint32_t phase;  // op.phase << PHASE_TOP
+    const Opl2WavePoint* wave;
+    const uint16_t* linear;  // the linear table from the envelope's attenuation on
+    uint32_t phase;          // op.phase << PHASE_TOP
     uint32_t increment;
     uint32_t base;  // fixed attenuation and tremolo
-    uint32_t shifted_attenuation;
     uint8_t watch;  // the rate whose steps the envelope waits for; OPL2_RATE_ALWAYS: none
     bool mixed;     // not left out of the mix as muted
+    size_t event;   // the next sample of the block in which the envelope is to be looked at
 
     ALWAYS_INLINE Voice(Opl2Operator& slot, const SampleContext& s, bool leave_out_muted)
         : op(slot),
-          wave(s.tables.wave[slot.waveform]),
+          wave(s.tables.wave_points[slot.waveform]),
           phase(slot.phase << PHASE_TOP),
           increment(slot.increment << PHASE_TOP),
           base(base_of(slot, s))
     {
-        settle(leave_out_muted, slot.attention);
+        settle(s, leave_out_muted, slot.attention);
     }
 
     static ALWAYS_INLINE uint32_t base_of(const Opl2Operator& slot, const SampleContext& s)
@@ -920,15 +921,15 @@ struct Voice {
                ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo});
     }
 
-    ALWAYS_INLINE void attenuate()
+    ALWAYS_INLINE void attenuate(const SampleContext& s)
     {
         const uint32_t a = op.level + base;
-        shifted_attenuation = (a < LEVEL_MAX ? a : LEVEL_MAX) << 3;
+        linear = s.tables.linear + ((a < LEVEL_MAX ? a : LEVEL_MAX) << 3);
     }
 
-    ALWAYS_INLINE void settle(bool leave_out_muted, bool attention)
+    ALWAYS_INLINE void settle(const SampleContext& s, bool leave_out_muted, bool attention)
     {
-        attenuate();
+        attenuate(s);
         watch = attention ? OPL2_RATE_ALWAYS : op.rate[static_cast<int>(op.envelope)];
         mixed = in_mix(leave_out_muted, op);
     }
@@ -937,17 +938,30 @@ struct Voice {
     void retremolo(const SampleContext& s)
     {
         base = base_of(op, s);
-        attenuate();
+        attenuate(s);
+    }
+
+    // The first sample from i on, before `to`, in which the envelope is to be looked at.
+    ALWAYS_INLINE void find_event(const BlockContext& b, size_t i, size_t to)
+    {
+        if (watch == 0) {
+            i = to;  // rate 0 never steps
+        } else if (watch != OPL2_RATE_ALWAYS) {
+            while (i < to && !b.steps[i][watch]) {
+                ++i;
+            }
+        }
+        event = i;
     }
 
     ALWAYS_INLINE uint32_t theta() const { return phase >> (PHASE_TOP + 9); }
 
     // Negative halves are the one's complement of the positive ones unless SYMMETRIC.
-    ALWAYS_INLINE int16_t output(const SampleContext& s, uint32_t theta) const
+    ALWAYS_INLINE int16_t output(uint32_t theta) const
     {
-        const int32_t w = static_cast<int16_t>(wave[theta & 0x3FF]);
-        const int magnitude = s.tables.linear[(w & 0x0FFF) + shifted_attenuation];
-        const int negate = w >> 15;  // 0 or all ones
+        const Opl2WavePoint& point = wave[theta & 0x3FF];
+        const int magnitude = linear[point.attenuation];
+        const int negate = point.negate;
         return static_cast<int16_t>(SYMMETRIC ? (magnitude ^ negate) - negate : magnitude ^ negate);
     }
 
@@ -958,7 +972,7 @@ struct Voice {
             const uint16_t level = op.level;
             const Opl2Envelope envelope = op.envelope;
             restart = advance_envelope(s, op);
-            settle(leave_out_muted, op.level != level || op.envelope != envelope);
+            settle(s, leave_out_muted, op.level != level || op.envelope != envelope);
         }
         phase = (restart ? 0 : phase) + increment;
     }
@@ -970,6 +984,9 @@ struct Voice {
     }
 };
 
+// Above any sum of two outputs' magnitudes, and a multiple of every feedback's divisor.
+constexpr int FEEDBACK_BIAS = 8192;
+
 // One channel through a block.
 template <bool SYMMETRIC>
 struct ChannelVoices {
@@ -978,7 +995,7 @@ struct ChannelVoices {
     bool fm;
     int fm_mask;  // all ones when the modulator's output goes into the carrier's phase
     int feedback_shift;
-    int feedback_mask;
+    uint32_t feedback_offset;  // FEEDBACK_BIAS >> feedback_shift
     int previous;
     int last;
 
@@ -989,22 +1006,32 @@ struct ChannelVoices {
           fm(!m.additive),
           fm_mask(m.additive ? 0 : -1),
           feedback_shift(m.feedback ? 9 - m.feedback : 31),
-          feedback_mask(m.feedback ? -1 : 0),
+          feedback_offset(m.feedback ? FEEDBACK_BIAS >> (9 - m.feedback) : 0),
           previous(m.previous_output),
           last(m.output)
     {
     }
+
+    // The modulator's output, its phase moved by the average of its last two outputs: x >> f
+    // taken as (x + 8192 >> f) - (8192 >> f), which needs no mask for feedback 0 (f = 31).
+    ALWAYS_INLINE int16_t modulator_output() const
+    {
+        const uint32_t feedback =
+            static_cast<uint32_t>((last + (previous + FEEDBACK_BIAS)) >> feedback_shift);
+        return mod.output(mod.theta() - feedback_offset + feedback);
+    }
+
+    // Heard in additive connection.
+    ALWAYS_INLINE bool heard() const { return !fm && mod.mixed; }
 
     // One sample of the modulator: its output (heard in additive connection) into sum, and
     // into out what it adds to the carrier's phase.
     ALWAYS_INLINE void modulate(const SampleContext& s, bool leave_out_muted, int32_t& sum,
                                 int16_t& out)
     {
-        const uint32_t feedback =
-            static_cast<uint32_t>(((last + previous) >> feedback_shift) & feedback_mask);
-        const int16_t output = mod.output(s, mod.theta() + feedback);
+        const int16_t output = modulator_output();
         out = static_cast<int16_t>(output & fm_mask);
-        if (!fm && mod.mixed) {
+        if (heard()) {
             sum += output;
         }
         mod.advance(s, leave_out_muted);
@@ -1012,12 +1039,45 @@ struct ChannelVoices {
         last = output;
     }
 
+    // The same in a sample in which its envelope is not looked at; HEARD: some modulator of
+    // the block may be heard.
+    template <bool HEARD>
+    ALWAYS_INLINE void modulate_quietly(int32_t& sum, int16_t& out)
+    {
+        const int16_t output = modulator_output();
+        out = static_cast<int16_t>(output & fm_mask);
+        if (HEARD && heard()) {
+            sum += output;
+        }
+        mod.phase += mod.increment;
+        previous = last;
+        last = output;
+    }
+
+    // One sample of the channel in which neither envelope is looked at.
+    template <bool HEARD>
+    ALWAYS_INLINE void play_quietly(int32_t& sum, int32_t& carriers)
+    {
+        int16_t modulation;
+        modulate_quietly<HEARD>(sum, modulation);
+        carry_quietly(modulation, carriers);
+    }
+
+    // One sample of the carrier in which its envelope is not looked at.
+    ALWAYS_INLINE void carry_quietly(int16_t modulation, int32_t& sum)
+    {
+        if (car.mixed) {
+            sum += car.output(car.theta() + static_cast<uint32_t>(modulation));
+        }
+        car.phase += car.increment;
+    }
+
     // One sample of the carrier, modulated as the modulator's sample says, into sum.
     ALWAYS_INLINE void carry(const SampleContext& s, bool leave_out_muted, int16_t modulation,
                              int32_t& sum)
     {
         if (car.mixed) {
-            sum += car.output(s, car.theta() + static_cast<uint32_t>(modulation));
+            sum += car.output(car.theta() + static_cast<uint32_t>(modulation));
         }
         car.advance(s, leave_out_muted);
     }
@@ -1031,10 +1091,11 @@ struct ChannelVoices {
     }
 };
 
-// Up to three channels side by side over samples from to to of the block, in two passes:
-// first the modulators, whose samples hang on each other through their feedback, the three
-// chains at once; then the carriers, which nothing links from sample to sample. Sample i's
-// parts are summed in registers and added to sums[i], the carriers' to carrier_sums[i].
+// Up to three channels side by side over samples from to to of the block: the modulators,
+// whose samples hang on each other through their feedback, the three chains at once, and
+// beside them the carriers, which nothing links from sample to sample. Sample i's parts are
+// summed in registers and added to sums[i], the carriers' to carrier_sums[i]. The samples run
+// quietly, no envelope looked at, up to the next in which one is to be or the tremolo steps.
 template <int N, bool SYMMETRIC>
 void render_channels(const BlockContext& b, Opl2& chip, const int* channels, int32_t* sums,
                      int32_t* carrier_sums, size_t from, size_t to)
@@ -1052,69 +1113,81 @@ void render_channels(const BlockContext& b, Opl2& chip, const int* channels, int
     ChannelVoices<SYMMETRIC> a = voices(0);
     ChannelVoices<SYMMETRIC> c = voices(1);
     ChannelVoices<SYMMETRIC> d = voices(2);
-    int16_t modulator[3][BLOCK_MAX];
-    for (size_t start = from; start < to;) {
-        const size_t step = b.next_tremolo_step(start);
-        const size_t end = step < to ? step : to;
-        if (start != from) {
-            s.tremolo = b.tremolo_at(start);
-            a.mod.retremolo(s);
-            if constexpr (N > 1) {
-                c.mod.retremolo(s);
+    auto each = [&](auto&& f) __attribute__((always_inline))
+    {
+        f(a, 0);
+        if constexpr (N > 1) {
+            f(c, 1);
+        }
+        if constexpr (N > 2) {
+            f(d, 2);
+        }
+    };
+
+    bool heard = false;
+    each([&](auto& v, int) {
+        v.mod.find_event(b, from, to);
+        v.car.find_event(b, from, to);
+        heard |= v.heard();
+    });
+    size_t tremolo_step = b.next_tremolo_step(from);
+    for (size_t i = from; i < to;) {
+        size_t quiet = tremolo_step < to ? tremolo_step : to;
+        each([&](auto& v, int) {
+            quiet = v.mod.event < quiet ? v.mod.event : quiet;
+            quiet = v.car.event < quiet ? v.car.event : quiet;
+        });
+        if (heard) {
+            for (; i < quiet; ++i) {
+                int32_t sum = 0;
+                int32_t carriers = 0;
+                each([&](auto& v, int) { v.template play_quietly<true>(sum, carriers); });
+                sums[i] += sum;
+                carrier_sums[i] += carriers;
             }
-            if constexpr (N > 2) {
-                d.mod.retremolo(s);
+        } else {
+            for (; i < quiet; ++i) {
+                int32_t sum = 0;
+                int32_t carriers = 0;
+                each([&](auto& v, int) { v.template play_quietly<false>(sum, carriers); });
+                carrier_sums[i] += carriers;
             }
         }
-        for (size_t i = start; i < end; ++i) {
-            s.steps = b.steps[i];
-            int32_t sum = 0;
-            a.modulate(s, leave_out, sum, modulator[0][i]);
-            if constexpr (N > 1) {
-                c.modulate(s, leave_out, sum, modulator[1][i]);
-            }
-            if constexpr (N > 2) {
-                d.modulate(s, leave_out, sum, modulator[2][i]);
-            }
-            sums[i] += sum;
+        if (i == tremolo_step) {
+            s.tremolo = b.tremolo_at(i);
+            each([&](auto& v, int) {
+                v.mod.retremolo(s);
+                v.car.retremolo(s);
+            });
+            tremolo_step += TREMOLO_PERIOD;
+            continue;
         }
-        start = end;
-    }
-    s.tremolo = b.tremolo_at(from);
-    for (size_t start = from; start < to;) {
-        const size_t step = b.next_tremolo_step(start);
-        const size_t end = step < to ? step : to;
-        if (start != from) {
-            s.tremolo = b.tremolo_at(start);
-            a.car.retremolo(s);
-            if constexpr (N > 1) {
-                c.car.retremolo(s);
-            }
-            if constexpr (N > 2) {
-                d.car.retremolo(s);
-            }
+        if (i == to) {
+            break;
         }
-        for (size_t i = start; i < end; ++i) {
-            s.steps = b.steps[i];
-            int32_t sum = 0;
-            a.carry(s, leave_out, modulator[0][i], sum);
-            if constexpr (N > 1) {
-                c.carry(s, leave_out, modulator[1][i], sum);
+        s.steps = b.steps[i];
+        int32_t sum = 0;
+        int32_t carriers = 0;
+        each([&](auto& v, int) {
+            int16_t modulation;
+            v.modulate(s, leave_out, sum, modulation);
+            v.carry(s, leave_out, modulation, carriers);
+        });
+        sums[i] += sum;
+        carrier_sums[i] += carriers;
+        heard = false;
+        each([&](auto& v, int) {
+            if (v.mod.event == i) {
+                v.mod.find_event(b, i + 1, to);
             }
-            if constexpr (N > 2) {
-                d.carry(s, leave_out, modulator[2][i], sum);
+            if (v.car.event == i) {
+                v.car.find_event(b, i + 1, to);
             }
-            carrier_sums[i] += sum;
-        }
-        start = end;
+            heard |= v.heard();
+        });
+        ++i;
     }
-    a.store();
-    if constexpr (N > 1) {
-        c.store();
-    }
-    if constexpr (N > 2) {
-        d.store();
-    }
+    each([&](auto& v, int) { v.store(); });
 }
 
 template <bool SYMMETRIC>
