@@ -984,9 +984,6 @@ struct Voice {
     }
 };
 
-// Above any sum of two outputs' magnitudes, and a multiple of every feedback's divisor.
-constexpr int FEEDBACK_BIAS = 8192;
-
 // One channel through a block.
 template <bool SYMMETRIC>
 struct ChannelVoices {
@@ -995,7 +992,7 @@ struct ChannelVoices {
     bool fm;
     int fm_mask;  // all ones when the modulator's output goes into the carrier's phase
     int feedback_shift;
-    uint32_t feedback_offset;  // FEEDBACK_BIAS >> feedback_shift
+    int feedback_mask;
     int previous;
     int last;
 
@@ -1006,19 +1003,18 @@ struct ChannelVoices {
           fm(!m.additive),
           fm_mask(m.additive ? 0 : -1),
           feedback_shift(m.feedback ? 9 - m.feedback : 31),
-          feedback_offset(m.feedback ? FEEDBACK_BIAS >> (9 - m.feedback) : 0),
+          feedback_mask(m.feedback ? -1 : 0),
           previous(m.previous_output),
           last(m.output)
     {
     }
 
-    // The modulator's output, its phase moved by the average of its last two outputs: x >> f
-    // taken as (x + 8192 >> f) - (8192 >> f), which needs no mask for feedback 0 (f = 31).
+    // The modulator's output, its phase moved by the average of its last two outputs.
     ALWAYS_INLINE int16_t modulator_output() const
     {
         const uint32_t feedback =
-            static_cast<uint32_t>((last + (previous + FEEDBACK_BIAS)) >> feedback_shift);
-        return mod.output(mod.theta() - feedback_offset + feedback);
+            static_cast<uint32_t>(((last + previous) >> feedback_shift) & feedback_mask);
+        return mod.output(mod.theta() + feedback);
     }
 
     // Heard in additive connection.
