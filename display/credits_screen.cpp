@@ -2,6 +2,7 @@
 
 #include "assets/assets.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
@@ -10,18 +11,17 @@ namespace {
 constexpr uint16_t LOADED_GLYPHS = 255;
 constexpr uint16_t FIRST_CODE = 0;
 constexpr uint8_t FONT_BLOCK = 0;
-constexpr uint8_t BYTES_PER_GLYPH = 16;
 
-// Code 0 is blank in the TextFont. One output per cell of the 80 x 25 screen blanks it
+// Code 0 is blank in the TextFont. One output per cell of the text screen blanks it
 // wherever the cursor stood: past the bottom row DOS scrolls a blank row in.
-constexpr uint16_t SCREEN_CELLS = 80 * 25;
+constexpr uint16_t SCREEN_CELLS = TEXT_COLUMNS * TEXT_ROWS;
 constexpr uint8_t BLANK_CODE = 0;
 
 }  // namespace
 
 void show_credits()
 {
-    load_text_font(TextFont, LOADED_GLYPHS, FIRST_CODE, FONT_BLOCK, BYTES_PER_GLYPH);
+    load_text_font(TextFont, LOADED_GLYPHS, FIRST_CODE, FONT_BLOCK, TEXT_CELL_LINES);
     for (uint16_t cell = 0; cell < SCREEN_CELLS; ++cell) {
         dos_put_char(BLANK_CODE);
     }

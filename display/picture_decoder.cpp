@@ -1,7 +1,9 @@
 #include "display/picture_decoder.h"
 
 #include "assets/assets.h"
+#include "display/picture_format.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
 // A broken stream is bounded without changing how a valid one decodes:
 // - nothing is read at or past the block's end, and the block is read with a 16-bit
@@ -14,11 +16,6 @@
 // these bounds is ever reached by it.
 
 namespace {
-
-constexpr uint8_t END_MARK = 0x64;
-constexpr uint8_t RUN_CODE = 0xC0;
-constexpr uint8_t RUN_COUNT_MASK = 0x3F;
-constexpr uint32_t MAX_BLOCK_BYTES = 65536;
 
 // The DAC takes 6 bits a component; the two low bits are dropped, without rounding.
 constexpr uint8_t COMPONENT_SHIFT = 2;
@@ -40,8 +37,8 @@ void upload_palette(uint16_t segment, uint32_t position, uint32_t size)
 
 void decode_picture(uint16_t segment, uint32_t size)
 {
-    if (size > MAX_BLOCK_BYTES) {
-        size = MAX_BLOCK_BYTES;
+    if (size > PICTURE_BLOCK_LIMIT) {
+        size = PICTURE_BLOCK_LIMIT;
     }
     uint32_t read = 0;
     uint16_t write_offset = 0;
@@ -52,16 +49,17 @@ void decode_picture(uint16_t segment, uint32_t size)
         const uint8_t code = far_read8(segment, static_cast<uint16_t>(read++));
         uint8_t count = 1;
         uint8_t value = code;
-        if (code == END_MARK) {
-            if (read < size && far_read8(segment, static_cast<uint16_t>(read)) == END_MARK) {
+        if (code == PICTURE_END_MARK) {
+            if (read < size &&
+                far_read8(segment, static_cast<uint16_t>(read)) == PICTURE_END_MARK) {
                 upload_palette(segment, read + 1, size);
                 return;
             }
-        } else if (code >= RUN_CODE) {
+        } else if (code >= PICTURE_RUN_CODE) {
             if (read == size) {
                 return;
             }
-            count = code & RUN_COUNT_MASK;
+            count = code & PICTURE_RUN_COUNT_MASK;
             value = far_read8(segment, static_cast<uint16_t>(read++));
         }
         for (; count != 0 && pixels_left != 0; --count, --pixels_left) {

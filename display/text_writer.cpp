@@ -18,7 +18,6 @@ constexpr uint8_t LAST_GLYPH = 0x7F;
 constexpr uint16_t GLYPH_WIDTH = 10;
 constexpr uint16_t GLYPH_ROWS = 18;
 constexpr uint16_t SHEET_WIDTH = 320;
-constexpr uint16_t SCREEN_WIDTH = 640;
 constexpr uint8_t GLYPHS_PER_BAND = 32;
 // 18 sheet rows a band; with the column term of bands 1 and 2 running one and two rows past
 // the band's first row, the bands come out 19 rows apart.

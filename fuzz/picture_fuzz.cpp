@@ -13,14 +13,15 @@
 #include <cstring>
 
 #include "display/picture_decoder.h"
+#include "display/picture_format.h"
 #include "platform/host/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
 constexpr uint16_t STREAM_SEGMENT = 0x2000;
 constexpr uint32_t STREAM_LINEAR = uint32_t{STREAM_SEGMENT} << 4;
-constexpr uint32_t BLOCK_LIMIT = 65536;  // the decoder reads with a 16-bit position
 constexpr uint16_t LAST_WINDOW = (SCREEN_PIXELS - 1) >> 16;
 
 void require(bool holds, const char* what)
@@ -36,12 +37,12 @@ void require(bool holds, const char* what)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > BLOCK_LIMIT) {
+    if (size > PICTURE_BLOCK_LIMIT) {
         return -1;
     }
     static const bool machine_ready = [] {
         host::reset_machine();
-        set_graphics_mode(0x101);
+        set_graphics_mode(VESA_640X480X256);
         return true;
     }();
     (void)machine_ready;
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(block, data, size);
     }
     uint8_t* after = block + size;
-    const size_t guard_bytes = BLOCK_LIMIT;
+    const size_t guard_bytes = PICTURE_BLOCK_LIMIT;
     ASAN_POISON_MEMORY_REGION(after, guard_bytes);
     decode_picture(STREAM_SEGMENT, static_cast<uint32_t>(size));
     ASAN_UNPOISON_MEMORY_REGION(after, guard_bytes);

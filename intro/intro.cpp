@@ -9,13 +9,12 @@
 #include "music/opl2_access.h"
 #include "music/player_state.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 #include "platform/tick_delay.h"
 
 namespace {
 
 constexpr uint16_t CREDITS_HOLD_TICKS = 45;
-constexpr uint16_t VESA_640X480X256 = 0x101;
-constexpr uint8_t TEXT_MODE_80X25 = 3;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The IBM PC's own numbers: its clocks, the timer rates made from them, its ports and the
-// interrupt vectors the show uses. One home for the show, both platforms, the programs, the
-// tools and the tests.
+// The IBM PC's own numbers: its clocks, the timer rates made from them, its ports, the video
+// modes and the interrupt vectors the show uses. One home for the show, both platforms, the
+// programs, the tools and the tests.
 //
 // Only <stdint.h> is included: the show compiles for the 16-bit DOS target, freestanding.
 #pragma once
@@ -64,6 +64,20 @@ constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;
 constexpr uint16_t CRTC_DATA_PORT = 0x3D5;
 constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
 constexpr uint8_t INPUT_STATUS_RETRACE = 0x08;
+
+// ---- Video modes ------------------------------------------------------------------------
+
+// The two modes the show uses. Text mode 3: 80 x 25 cells, 16 scan lines each. VESA mode 0x101:
+// 640 x 480, one byte a pixel, seen through the 64 KiB window at VIDEO_WINDOW_SEGMENT.
+constexpr uint8_t TEXT_MODE_80X25 = 3;
+constexpr uint16_t TEXT_COLUMNS = 80;
+constexpr uint16_t TEXT_ROWS = 25;
+constexpr uint16_t TEXT_CELL_LINES = 16;
+constexpr uint16_t VESA_640X480X256 = 0x101;
+constexpr uint16_t SCREEN_WIDTH = 640;
+constexpr uint16_t SCREEN_HEIGHT = 480;
+// Widened first: on the 16-bit target 640 * 480 overflows an int.
+constexpr uint32_t SCREEN_PIXELS = uint32_t{SCREEN_WIDTH} * SCREEN_HEIGHT;
 
 // ---- Memory and vectors -------------------------------------------------------------------
 

@@ -13,11 +13,10 @@
 #include "apps/intro/full_screen.h"
 #include "apps/intro/window_keys.h"
 #include "platform/host/screen.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
-constexpr int SCREEN_WIDTH = 640;
-constexpr int SCREEN_HEIGHT = 480;  // 4:3; the 400-line text screen is stretched to it
 constexpr int DEVICE_RATE_HZ = 48000;
 // 10 ms at 48 kHz: a whole number of milliseconds, which the disk and dummy drivers sleep.
 constexpr int DEVICE_BUFFER_FRAMES = 480;
@@ -295,6 +294,7 @@ void draw(Window& w)
     }
     w.line.resize(size_t(SCREEN_WIDTH) * scale);
     int first = SCREEN_HEIGHT, end = 0;  // the output lines drawn
+    // 4:3 at the graphics mode's size: the 400-line text screen is stretched to it.
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         const int line = y * s.height / SCREEN_HEIGHT;
         if (!all && !(line >= s.changed_top && line < s.changed_bottom) &&

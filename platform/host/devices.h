@@ -42,8 +42,6 @@ void text_set_cursor(Machine& m, int row, int column);
 uint8_t crtc_read(Machine& m, uint16_t port);
 void crtc_write(Machine& m, uint16_t port, uint8_t value);
 constexpr uint32_t TEXT_BUFFER = 0xB8000;
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
 
 // vga_dac.cpp
 void dac_load_text_palette(Machine& m);        // mode 3

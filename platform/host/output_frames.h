@@ -11,9 +11,11 @@
 
 #include "platform/host/machine.h"
 #include "platform/host/screen.h"
+#include "platform/pc_hardware.h"
 
-constexpr int OUTPUT_WIDTH = 640;
-constexpr int OUTPUT_HEIGHT = 480;
+// The graphics mode's size; the text screen is stretched to it (4:3).
+constexpr int OUTPUT_WIDTH = SCREEN_WIDTH;
+constexpr int OUTPUT_HEIGHT = SCREEN_HEIGHT;
 
 // Receives each output frame in order: OUTPUT_WIDTH x OUTPUT_HEIGHT, RGB.
 using FrameSink = std::function<void(const std::vector<uint8_t>& rgb)>;

@@ -9,15 +9,17 @@
 #include <cstring>
 
 #include "platform/host/devices.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 namespace {
 
-constexpr int WIDTH = 640;
-constexpr int TEXT_HEIGHT = 400;
-constexpr int GRAPHICS_HEIGHT = 480;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
+constexpr int WIDTH = SCREEN_WIDTH;
+constexpr int GRAPHICS_HEIGHT = SCREEN_HEIGHT;
+// DOSBox draws a text cell 8 pixels wide (a VGA's own are 9): 640 x 400.
+constexpr int CELL_WIDTH = WIDTH / TEXT_COLUMNS;
+constexpr int CELL_HEIGHT = TEXT_CELL_LINES;
+constexpr int TEXT_HEIGHT = TEXT_ROWS * CELL_HEIGHT;
 constexpr int TEXT_CELLS = TEXT_ROWS * TEXT_COLUMNS;
 constexpr int GLYPH_SLOT_BYTES = 32;
 constexpr size_t FONT_BLOCK_BYTES = 256 * GLYPH_SLOT_BYTES;  // block 0 is shown

@@ -11,20 +11,20 @@
 #include <algorithm>
 
 #include "platform/host/devices.h"
+#include "platform/pc_hardware.h"
 
 namespace host {
 namespace {
 
 constexpr uint16_t VESA_OK = 0x004F;
 constexpr uint16_t VESA_FAILED = 0x014F;
-constexpr uint16_t MODE_640X480X256 = 0x101;
 constexpr uint16_t KEEP_MEMORY = 0x8000;
 
 }  // namespace
 
 uint16_t vesa_set_mode(Machine& m, uint16_t mode)
 {
-    if ((mode & ~KEEP_MEMORY) != MODE_640X480X256) {
+    if ((mode & ~KEEP_MEMORY) != VESA_640X480X256) {
         return VESA_FAILED;
     }
     if (!(mode & KEEP_MEMORY)) {

@@ -38,7 +38,7 @@ TEST(PictureStream, CommittedBlockDecodesToTheSceneAndIsRebuiltFromIt)
         "  0x64: %d one-byte codes (%d followed by a run), %d runs; %d runs across 64 KiB\n",
         f.codes_0x64, f.codes_0x64_then_run, f.runs_of_0x64, f.window_crossing_runs);
     EXPECT_EQ(built, block);
-    ASSERT_LE(block.size(), PICTURE_STREAM_LIMIT);
+    ASSERT_LE(block.size(), PICTURE_BLOCK_LIMIT);
 
     DecodedPicture decoded;
     ASSERT_TRUE(decode_picture(block, decoded));

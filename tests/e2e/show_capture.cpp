@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr uint32_t SCREEN_WIDTH = 640;
-constexpr uint32_t SCREEN_PIXELS = SCREEN_WIDTH * 480;
 constexpr uint32_t BOX_LEFT = 412, BOX_TOP = 210, BOX_WIDTH = 220, BOX_HEIGHT = 36;
 constexpr uint32_t GLYPH_STORES = 18 * 10;
 constexpr uint32_t WINDOW_BYTES = 65536;

@@ -206,7 +206,7 @@ int make_sheets(const std::string& blocks, const std::string& out_dir)
     struct stat rom_font_file;
     const bool has_rom_font = stat((blocks + "/rom_font.bin").c_str(), &rom_font_file) == 0;
     DecodedPicture picture;
-    if (!read_block(blocks, "picture_stream.bin", 0, PICTURE_STREAM_LIMIT, stream, error) ||
+    if (!read_block(blocks, "picture_stream.bin", 0, PICTURE_BLOCK_LIMIT, stream, error) ||
         !read_block(blocks, "glyph_sheet.bin", SHEET_BYTES, 0, sheet, error) ||
         !read_block(blocks, "greetings_text.bin", 0, 64 << 10, text, error) ||
         !read_block(blocks, "text_font.bin", FONT_BYTES, 0, text_font, error) ||

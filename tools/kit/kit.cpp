@@ -57,7 +57,7 @@ std::string advice(const ImageRgba& image, const QuantiseChoice& tried)
     if (c.dithering > 0) {
         c.dithering = 0;
         const size_t bytes = stream_bytes(image, c);
-        if (bytes <= PICTURE_STREAM_LIMIT) {
+        if (bytes <= PICTURE_BLOCK_LIMIT) {
             return "without dithering it is " + program::grouped(bytes) + " bytes (--dither 0)";
         }
     }
@@ -66,7 +66,7 @@ std::string advice(const ImageRgba& image, const QuantiseChoice& tried)
     QuantiseChoice least = c;
     least.colours = fewest;
     const size_t least_bytes = stream_bytes(image, least);
-    if (least_bytes > PICTURE_STREAM_LIMIT) {
+    if (least_bytes > PICTURE_BLOCK_LIMIT) {
         return "even " + choice_text(least) + " make " + program::grouped(least_bytes) +
                " bytes: the picture needs larger areas of one flat colour (a run of up to 63 " +
                "pixels along a row codes in 2 bytes)";
@@ -75,7 +75,7 @@ std::string advice(const ImageRgba& image, const QuantiseChoice& tried)
         if (colours < c.colours) {
             c.colours = colours;
             const size_t bytes = stream_bytes(image, c);
-            if (bytes <= PICTURE_STREAM_LIMIT) {
+            if (bytes <= PICTURE_BLOCK_LIMIT) {
                 return "with " + choice_text(c) + " it is " + program::grouped(bytes) +
                        " bytes (--colours " + std::to_string(colours) + flag;
             }
@@ -252,14 +252,13 @@ Result build_kit(const std::string& kit_dir, const std::string& assets_dir,
             }
             const Picture picture = quantise_picture(image, choice);
             picture_stream = encode_picture(picture.pixels, picture.palette);
-            if (picture_stream.size() > PICTURE_STREAM_LIMIT) {
-                const size_t over = picture_stream.size() - PICTURE_STREAM_LIMIT;
+            if (picture_stream.size() > PICTURE_BLOCK_LIMIT) {
+                const size_t over = picture_stream.size() - PICTURE_BLOCK_LIMIT;
                 picture_stream.clear();
                 throw std::runtime_error(path + ": the picture stream would be " +
-                                         program::grouped(over + PICTURE_STREAM_LIMIT) +
-                                         " bytes, " + program::grouped(over) +
-                                         " over its limit of " +
-                                         program::grouped(PICTURE_STREAM_LIMIT) + " (" +
+                                         program::grouped(over + PICTURE_BLOCK_LIMIT) + " bytes, " +
+                                         program::grouped(over) + " over its limit of " +
+                                         program::grouped(PICTURE_BLOCK_LIMIT) + " (" +
                                          choice_text(choice) + "); " + advice(image, choice));
             }
             in.result.notes.push_back(path + ": " + program::grouped(picture_stream.size()) +

@@ -32,10 +32,10 @@ int main(int argc, char** argv)
         const Picture picture = draw_scene(font);
         StreamFigures f;
         const std::vector<uint8_t> stream = encode_picture(picture.pixels, picture.palette, &f);
-        if (stream.size() > PICTURE_STREAM_LIMIT) {
+        if (stream.size() > PICTURE_BLOCK_LIMIT) {
             return program::fail("the stream is " + program::grouped(stream.size()) +
                                  " bytes, over the limit of " +
-                                 program::grouped(PICTURE_STREAM_LIMIT));
+                                 program::grouped(PICTURE_BLOCK_LIMIT));
         }
         if (!program::write_output(output, stream, error)) {
             return program::fail(error);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint8_t FIRST_RUN_VALUE = 0xC0;  // values from here on always take a run code
-constexpr uint8_t WHITE_NEAR = 250;        // a box pixel at least this light on every channel
+constexpr uint8_t FIRST_RUN_VALUE = PICTURE_RUN_CODE;  // values from here on always take a run code
+constexpr uint8_t WHITE_NEAR = 250;  // a box pixel at least this light on every channel
 
 bool in_box(int x, int y)
 {
@@ -142,11 +142,11 @@ Picture quantise_picture(const ImageRgba& image, const QuantiseChoice& choice)
         const bool reserved_entry =
             v == SHEET_BACKGROUND ||
             (v >= SHEET_INK_FIRST && v < SHEET_INK_FIRST + SHEET_INK_LEVELS);
-        if (!reserved_entry && v != END_MARK && v < FIRST_RUN_VALUE) {
+        if (!reserved_entry && v != PICTURE_END_MARK && v < FIRST_RUN_VALUE) {
             free_entries.push_back(v);
         }
     }
-    free_entries.push_back(END_MARK);
+    free_entries.push_back(PICTURE_END_MARK);
     for (int v = FIRST_RUN_VALUE; v < 256; ++v) {
         free_entries.push_back(v);
     }

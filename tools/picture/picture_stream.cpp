@@ -10,12 +10,11 @@ struct Run {
     int start;  // linear position of its first pixel
 };
 
-constexpr int MAX_RUN = 63;
-constexpr uint8_t RUN_CODE = 0xC0;
+constexpr int MAX_RUN = PICTURE_RUN_COUNT_MASK;
 
 bool is_run_code(const Run& run)
 {
-    return run.count > 1 || run.value >= RUN_CODE;
+    return run.count > 1 || run.value >= PICTURE_RUN_CODE;
 }
 
 }  // namespace
@@ -45,28 +44,30 @@ std::vector<uint8_t> encode_picture(const Pixels& pixels, const Palette8& palett
         // is the end marker. The next code starts with 0x64 only if it is itself a lone 0x64
         // or the marker.
         const bool next_starts_with_mark =
-            i + 1 == runs.size() || (!is_run_code(runs[i + 1]) && runs[i + 1].value == END_MARK);
-        const bool as_run = is_run_code(run) || (run.value == END_MARK && next_starts_with_mark);
+            i + 1 == runs.size() ||
+            (!is_run_code(runs[i + 1]) && runs[i + 1].value == PICTURE_END_MARK);
+        const bool as_run =
+            is_run_code(run) || (run.value == PICTURE_END_MARK && next_starts_with_mark);
         if (as_run) {
-            out.push_back(uint8_t(RUN_CODE | run.count));
+            out.push_back(uint8_t(PICTURE_RUN_CODE | run.count));
             out.push_back(run.value);
             ++f.runs;
             f.single_runs += run.count == 1;
-            f.runs_of_0x64 += run.value == END_MARK;
+            f.runs_of_0x64 += run.value == PICTURE_END_MARK;
             f.window_crossing_runs +=
                 run.start / WINDOW_BYTES != (run.start + run.count - 1) / WINDOW_BYTES;
         } else {
             out.push_back(run.value);
             ++f.one_byte_codes;
-            if (run.value == END_MARK) {
+            if (run.value == PICTURE_END_MARK) {
                 ++f.codes_0x64;
                 f.codes_0x64_then_run += is_run_code(runs[i + 1]);
             }
         }
     }
     f.code_bytes = out.size();
-    out.push_back(END_MARK);
-    out.push_back(END_MARK);
+    out.push_back(PICTURE_END_MARK);
+    out.push_back(PICTURE_END_MARK);
     out.insert(out.end(), palette.begin(), palette.end());
     f.block_bytes = out.size();
     if (figures) {
@@ -83,24 +84,24 @@ bool decode_picture(const std::vector<uint8_t>& stream, DecodedPicture& out)
         const uint8_t b = stream[at++];
         int count = 1;
         uint8_t value = b;
-        if (b == END_MARK && at < stream.size() && stream[at] == END_MARK) {
+        if (b == PICTURE_END_MARK && at < stream.size() && stream[at] == PICTURE_END_MARK) {
             out.marker_at = at - 1;
             ++at;
             if (stream.size() - at < out.palette.size()) {
                 return false;
             }
-            std::copy(stream.begin() + long(at), stream.begin() + long(at + 768),
+            std::copy(stream.begin() + long(at), stream.begin() + long(at + PICTURE_PALETTE_BYTES),
                       out.palette.begin());
             return true;
         }
-        if (b == RUN_CODE) {
+        if (b == PICTURE_RUN_CODE) {
             return false;
         }
-        if (b > RUN_CODE) {
+        if (b > PICTURE_RUN_CODE) {
             if (at == stream.size()) {
                 return false;
             }
-            count = b & 0x3F;
+            count = b & PICTURE_RUN_COUNT_MASK;
             value = stream[at++];
         }
         if (out.pixels.size() + size_t(count) > size_t(PICTURE_PIXELS)) {

@@ -1,11 +1,4 @@
-// The picture stream: run-length codes for 640x480 palette indices in screen order, the end
-// marker 0x64 0x64, then the 768-byte palette with 8-bit components.
-//
-//   code byte        followed by   pixels
-//   0x64 0x64        -             none: end of the picture
-//   0x64             -             one pixel 0x64 (the next byte is not 0x64)
-//   0xC1-0xFF        value v       (b & 0x3F) pixels of v
-//   0x00-0xBF        -             one pixel b
+// Encoding and a plain reference decoding of the picture stream (display/picture_format.h).
 #pragma once
 
 #include <array>
@@ -13,15 +6,17 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int PICTURE_WIDTH = 640;
-constexpr int PICTURE_HEIGHT = 480;
+#include "display/picture_format.h"
+#include "platform/pc_hardware.h"
+
+constexpr int PICTURE_WIDTH = SCREEN_WIDTH;
+constexpr int PICTURE_HEIGHT = SCREEN_HEIGHT;
 constexpr int PICTURE_PIXELS = PICTURE_WIDTH * PICTURE_HEIGHT;
-constexpr size_t PICTURE_STREAM_LIMIT = 65536;  // the decoder reads with a 16-bit position
-constexpr uint8_t END_MARK = 0x64;
 constexpr int WINDOW_BYTES = 65536;
 
-using Pixels = std::vector<uint8_t>;        // PICTURE_PIXELS indices, row by row
-using Palette8 = std::array<uint8_t, 768>;  // red, green, blue of entries 0-255, 0-255 each
+using Pixels = std::vector<uint8_t>;  // PICTURE_PIXELS indices, row by row
+using Palette8 =
+    std::array<uint8_t, PICTURE_PALETTE_BYTES>;  // red, green, blue of entries 0-255, 0-255 each
 
 struct StreamFigures {
     size_t block_bytes = 0;

@@ -4,18 +4,15 @@
 #include "display/credits_screen.h"
 #include "display/palette_fader.h"
 #include "display/picture_decoder.h"
+#include "display/picture_format.h"
 #include "display/text_writer.h"
 #include "music/line_sequencing.h"
 #include "music/opl2_access.h"
 #include "music/player_state.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
 namespace {
-
-constexpr uint16_t VESA_640X480X256 = 0x101;
-constexpr uint8_t TEXT_MODE_80X25 = 3;
-constexpr uint8_t END_MARK = 0x64;
-constexpr uint8_t RUN_CODE = 0xC0;
 
 // Synthetic pictures: 60,000 pixels of one kind of code each, then the end marker and a
 // palette of zeros (the decode ends with its upload, as the show's does).
@@ -41,13 +38,14 @@ uint16_t build(uint8_t count)
     StreamWriter stream;
     for (uint16_t pixels = 0; pixels < PIXELS; pixels = static_cast<uint16_t>(pixels + count)) {
         if (count > 1) {
-            stream.put(static_cast<uint8_t>(RUN_CODE | count));
+            stream.put(static_cast<uint8_t>(PICTURE_RUN_CODE | count));
         }
         stream.put(0x01);
     }
-    stream.put(END_MARK);
-    stream.put(END_MARK);
-    for (uint16_t i = 0; i <= 768; ++i) {  // one more: the last pair is written whole
+    stream.put(PICTURE_END_MARK);
+    stream.put(PICTURE_END_MARK);
+    for (uint16_t i = 0; i <= PICTURE_PALETTE_BYTES;
+         ++i) {  // one more: the last pair is written whole
         stream.put(0);
     }
     return stream.at;
@@ -155,7 +153,7 @@ void message()
 
 void font_load()
 {
-    load_text_font(TextFont, 255, 0, 0, 16);
+    load_text_font(TextFont, 255, 0, 0, TEXT_CELL_LINES);
 }
 
 void nothing() {}

@@ -4,13 +4,13 @@
 // mode 3 and exit 0.
 #include "assets/assets.h"
 #include "platform/pc.h"
+#include "platform/pc_hardware.h"
 
 namespace {
 
-constexpr uint16_t VESA_640X480X256 = 0x101;
-constexpr uint16_t SCREEN_WIDTH = 640;
-constexpr uint8_t WINDOWS = 5;  // 307,200 bytes: four full windows and 45,056 bytes
-constexpr uint16_t LAST_WINDOW_BYTES = 45056;
+// 307,200 bytes: four full windows and 45,056 bytes of a fifth.
+constexpr uint8_t WINDOWS = static_cast<uint8_t>((SCREEN_PIXELS + 0xFFFF) >> 16);
+constexpr uint16_t LAST_WINDOW_BYTES = static_cast<uint16_t>(SCREEN_PIXELS);
 constexpr uint16_t HOLD_TICKS = 91;  // about 5 s
 
 Palette ramp;
