@@ -45,22 +45,16 @@ std::vector<BlockDigest> rendered(const Reference& r, uint32_t quirks)
     return opl2_reference::block_digests(out.sum, out.dac);
 }
 
-// Blocks of the random stress log that hold one sample the core does not yet make as the die
-// does, the samples before and after it equal: six come a sample or two after a BDh write that
-// switches rhythm mode on, the seventh 191 samples after one that switched it off (README.md of
-// the core, "Not settled"). Every other block is checked.
+// The one block of the random stress log that holds a sample the core does not make as the die
+// does, the samples before and after it equal: the hi-hat's first sample in rhythm mode, also
+// its key-on sample, with rhythm mode and its drum key written at ΦM 66 of the sample before
+// (README.md of the core, "Not settled"). Every other block is checked.
 struct UnsettledBlock {
     const char* log;
     size_t block;
 };
 constexpr UnsettledBlock UNSETTLED_BLOCKS[] = {
-    {"stress", 94},   // sample 388,736: the hi-hat's first sample in rhythm mode
-    {"stress", 141},  // 577,716: the hi-hat's first sample in rhythm mode
-    {"stress", 168},  // 689,391
-    {"stress", 220},  // 903,815
-    {"stress", 229},  // 941,940
-    {"stress", 230},  // 944,578
-    {"stress", 239},  // 982,400
+    {"stress", 168},  // sample 689,391
 };
 
 bool unsettled(const char* log, size_t block)

@@ -52,15 +52,19 @@ constexpr uint8_t RATE_INSTANT = 60;
 // before last (M = 4s - 79); a channel takes A0h-C8h for both its operators at ΦM 4c + 65 of
 // the previous sample (M = 4c - 7), the modulators of channels 0-2 a sample later, and the
 // modulators of channels 0-5 read the feedback a sample later still than the connection; BDh
-// is read by each slot as it runs (M = 4s - 3) and by its output stage two slots on (4s + 5);
+// is read by each slot as it runs (M = 4s - 3), by its feedback a slot earlier (4s - 7: the
+// hi-hat's and the tom's feedback stop there) and by its output stage two slots on (4s + 5);
 // every drum key reads rhythm mode when the bass drum's modulator runs (slot 12, M = 45), and
-// the cymbal's phase latch a ΦM after the cymbal runs (M = 66).
+// the cymbal's phase latch a ΦM after the cymbal runs (M = 66), taking the write no sooner
+// than 25 ΦM after its address strobe.
 constexpr int OPERATOR_MOMENT_SLOT_0 = -79;
 constexpr int CHANNEL_MOMENT_CHANNEL_0 = -7;
 constexpr int BD_MOMENT_SLOT_0 = -3;
+constexpr int FEEDBACK_RHYTHM_MOMENT_SLOT_0 = -7;
 constexpr int RHYTHM_MOMENT_SLOT_0 = 5;
 constexpr int DRUM_KEY_MOMENT = 45;
 constexpr int CYMBAL_LATCH_MOMENT = 66;
+constexpr int LATCH_AFTER_ADDRESS_PHI = 25;
 constexpr int FIRST_DRUM_SLOT = 12;
 constexpr int SLOT_PHI = 4;
 // A write reaches its slot (or channel) 4 ΦM after the slot's moment; a strobe at or before
@@ -398,7 +402,19 @@ void write_global(Opl2& chip, int64_t phi, uint8_t reg, uint8_t value)
                 const Reach out = reach(chip, phi, RHYTHM_MOMENT_SLOT_0 + SLOT_PHI * s);
                 queue_pickup(chip, out.sample, s, OPL2_FIELD_RHYTHM, value);
             }
-            const Reach latch = reach(chip, phi, CYMBAL_LATCH_MOMENT);
+            constexpr uint8_t FEEDBACK_DRUMS[] = {SLOT_HIHAT, SLOT_TOM};
+            for (int s : FEEDBACK_DRUMS) {
+                const Reach r = reach(chip, phi, FEEDBACK_RHYTHM_MOMENT_SLOT_0 + SLOT_PHI * s);
+                queue_pickup(chip, r.sample, s, OPL2_FIELD_FEEDBACK_RHYTHM, value);
+            }
+            // With the machine's 24.5 ΦM from address to data, a write at ΦM 66 reaches the
+            // latch in its own sample when its address strobe came 25 ΦM before, not 24.
+            int64_t latch_phi = phi;
+            if (chip.quirks & OPL2_QUIRK_SLOT_WRITE_TIMING) {
+                const int64_t after_address = chip.address_phi + LATCH_AFTER_ADDRESS_PHI;
+                latch_phi = after_address > phi ? after_address : phi;
+            }
+            const Reach latch = reach(chip, latch_phi, CYMBAL_LATCH_MOMENT);
             queue_pickup(chip, latch.sample, SLOT_CYMBAL, OPL2_FIELD_LATCH, value);
             break;
         }
@@ -767,6 +783,14 @@ ALWAYS_INLINE uint32_t feedback_phase(const Opl2Operator& op)
     return static_cast<uint32_t>((op.output + op.previous_output) >> (9 - op.feedback));
 }
 
+// The hi-hat and the tom have no feedback in rhythm mode, from the moment their feedback reads
+// it, a slot before their phase does: until then it is added, to the hi-hat's drum phase too.
+uint32_t modulator_feedback(int slot, const Opl2Operator& op)
+{
+    const bool drum = slot == SLOT_HIHAT || slot == SLOT_TOM;
+    return drum && (op.reg[OPL2_FIELD_FEEDBACK_RHYTHM] & BD_RHYTHM) ? 0u : feedback_phase(op);
+}
+
 // The bit the hi-hat's and the cymbal's 10-bit phases make together.
 uint32_t ring_bit(uint32_t hh, uint32_t tc)
 {
@@ -808,7 +832,8 @@ bool block_path_fits(const Opl2& chip)
     }
     for (int s = 12; s < 18; ++s) {
         const uint8_t* reg = chip.slot[s].reg;
-        if ((reg[OPL2_FIELD_BD] | reg[OPL2_FIELD_RHYTHM] | reg[OPL2_FIELD_KEY_RHYTHM]) &
+        if ((reg[OPL2_FIELD_BD] | reg[OPL2_FIELD_RHYTHM] | reg[OPL2_FIELD_KEY_RHYTHM] |
+             reg[OPL2_FIELD_FEEDBACK_RHYTHM]) &
             BD_RHYTHM) {
             return false;
         }
@@ -1400,13 +1425,12 @@ int32_t opl2_step(Opl2& chip)
     for (int channel = 0; channel < 9; ++channel) {
         const int m = MODULATOR_SLOT[channel];
         const Opl2Operator& op = chip.slot[m];
-        // The tom is heard as it is, without feedback.
-        const bool tom = m == SLOT_TOM && rhythm_phase(op);
-        uint32_t theta = (op.phase >> 9) + (tom ? 0u : feedback_phase(op));
+        uint32_t theta = op.phase >> 9;
         if (m == SLOT_HIHAT && rhythm_phase(op)) {
             const uint32_t n = (noise >> 8) & 1;
             theta = hihat_ring << 9 | ((hihat_ring ^ n) ? 0xD0 : 0x34);
         }
+        theta += modulator_feedback(m, op);
         out[m] = operator_output(context, op, theta);
     }
     for (int channel = 0; channel < 9; ++channel) {

@@ -1,6 +1,6 @@
 // A Yamaha YM3812 (OPL2) core, exact to the die: sample for sample equal to a die-level model
-// of the chip on every reference log but 7 samples of a random stress log (README.md says how
-// that was shown, and what those 7 are).
+// of the chip on every reference log but one sample of a random stress log (README.md says how
+// that was shown, and what that sample is).
 //
 // The chip is one plain struct that its owner keeps by value: no pointers into itself, no
 // allocation, copyable. Time is counted in samples (72 cycles of the chip's 3.58 MHz clock ΦM,
@@ -71,7 +71,8 @@ enum Opl2Field : uint8_t {
     OPL2_FIELD_08,          // 08h: note select
     OPL2_FIELD_KEY_RHYTHM,  // BDh as the drum keys read rhythm mode: at the bass drum's moment
     OPL2_FIELD_LATCH,       // BDh as the cymbal's phase latch reads rhythm mode, a ΦM after it
-    OPL2_FIELD_CSM,         // not a register: a composite sine key-on for one sample (value 1)
+    OPL2_FIELD_FEEDBACK_RHYTHM,  // BDh as the hi-hat's and the tom's feedback read rhythm mode
+    OPL2_FIELD_CSM,              // not a register: a composite sine key-on for one sample (value 1)
     OPL2_FIELDS
 };
 
