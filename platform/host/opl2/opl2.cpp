@@ -883,6 +883,7 @@ bool ends_every_block(const Opl2Pickup& p)
         case OPL2_FIELD_08:
         case OPL2_FIELD_KEY_RHYTHM:
         case OPL2_FIELD_LATCH:
+        case OPL2_FIELD_FEEDBACK_RHYTHM:
             return true;
         default:
             return false;
