@@ -816,11 +816,14 @@ bool drum_modulator_heard(int slot, const Opl2Operator& op)
 
 // ---- the block path ----------------------------------------------------------------------------
 //
-// Samples between two pickups, with no tremolo or vibrato step among them, channel by channel:
-// each channel's two slots stay in registers for the whole block. The same operations as
+// The samples up to the next vibrato step, three channels at a time: each channel's two slots
+// stay in registers while nothing reaches them. A pickup for a slot ends the stretch of its
+// three channels only, and a tremolo step only moves the levels on. The same operations as
 // opl2_step, in another order; rhythm mode and the test bits take opl2_step.
 
-constexpr size_t BLOCK_MAX = 64;  // the tremolo steps every 64 samples
+constexpr size_t BLOCK_MAX = 256;
+constexpr uint64_t TREMOLO_PERIOD = 64;
+constexpr int GROUP_SLOTS = 6;  // channels 3g to 3g + 2 are slots 6g to 6g + 5
 
 bool block_path_fits(const Opl2& chip)
 {
@@ -838,26 +841,32 @@ bool block_path_fits(const Opl2& chip)
     return true;
 }
 
-// The samples from chip.samples up to the next pickup, LFO step or timer count, at most n.
+// Timer 1 keys every operator in composite sine mode: each of its key-ons is a pickup, which
+// the timers make only as they run.
+bool composite_keys(const Opl2& chip)
+{
+    return chip.composite_sine && chip.timer[0].running;
+}
+
+// The samples from chip.samples up to the next vibrato step, at most n; with timer 1 keying
+// the operators, up to the next pickup.
 size_t block_length(Opl2& chip, size_t n)
 {
     const uint64_t k = chip.samples;
     uint64_t end = k + (n < BLOCK_MAX ? n : BLOCK_MAX);
-    const uint64_t tremolo_step = ((k - 1) | 63) + 2;  // the next k' > k with k' - 1 = 0 mod 64
     const uint64_t vibrato_step = (k | 1023) + 1;
-    end = end < tremolo_step ? end : tremolo_step;
     end = end < vibrato_step ? end : vibrato_step;
-    // A composite sine key-on is a pickup: the timers run up to the first within the block.
     if (chip.timer_sample <= k) {
         run_timers(chip, k + 1);
     }
     if (chip.next_pickup <= k) {
         apply_due_pickups(chip, k);
     }
-    end = end < chip.next_pickup ? end : chip.next_pickup;
-    if (!chip.timer[0].running && !chip.timer[1].running) {
-        chip.timer_sample = end > chip.timer_sample ? end : chip.timer_sample;
+    if (!composite_keys(chip)) {
+        run_timers(chip, end);
+        return static_cast<size_t>(end - k);
     }
+    end = end < chip.next_pickup ? end : chip.next_pickup;
     while (chip.timer_sample < end) {
         run_timers(chip, chip.timer_sample + 1);
         end = end < chip.next_pickup ? end : chip.next_pickup;
@@ -865,10 +874,42 @@ size_t block_length(Opl2& chip, size_t n)
     return static_cast<size_t>(end - k);
 }
 
+// A pickup that every slot or rhythm mode hangs on (BDh, 08h) ends the block of every channel.
+bool ends_every_block(const Opl2Pickup& p)
+{
+    switch (p.field) {
+        case OPL2_FIELD_BD:
+        case OPL2_FIELD_RHYTHM:
+        case OPL2_FIELD_08:
+        case OPL2_FIELD_KEY_RHYTHM:
+        case OPL2_FIELD_LATCH:
+        case OPL2_FIELD_FEEDBACK_RHYTHM:
+            return true;
+        default:
+            return false;
+    }
+}
+
 struct BlockContext {
-    SampleContext sample;  // what every sample shares; steps set per sample
+    SampleContext sample;  // what every sample shares; steps and tremolo set per sample
     const uint8_t* const* steps;
     bool leave_out_muted;
+    uint64_t first;       // the block's first sample
+    size_t tremolo_step;  // the first sample of the block (counted from `first`) with a new tremolo
+    uint8_t tremolo[BLOCK_MAX / TREMOLO_PERIOD + 2];  // before it, then from each step on
+
+    uint32_t tremolo_at(size_t i) const
+    {
+        return tremolo[i < tremolo_step ? 0 : 1 + (i - tremolo_step) / TREMOLO_PERIOD];
+    }
+
+    // The first tremolo step after sample i.
+    size_t next_tremolo_step(size_t i) const
+    {
+        return i < tremolo_step
+                   ? tremolo_step
+                   : tremolo_step + ((i - tremolo_step) / TREMOLO_PERIOD + 1) * TREMOLO_PERIOD;
+    }
 };
 
 // One slot through a block. Its envelope is looked at only where something can happen: in the
@@ -881,41 +922,72 @@ constexpr int PHASE_TOP = 13;
 template <bool SYMMETRIC>
 struct Voice {
     Opl2Operator& op;
-    const uint16_t* wave;
-    uint32_t phase;  // op.phase << PHASE_TOP
+    const Opl2WavePoint* wave;
+    const uint16_t* linear;  // the linear table from the envelope's attenuation on
+    uint32_t phase;          // op.phase << PHASE_TOP
     uint32_t increment;
     uint32_t base;  // fixed attenuation and tremolo
-    uint32_t shifted_attenuation;
     uint8_t watch;  // the rate whose steps the envelope waits for; OPL2_RATE_ALWAYS: none
     bool mixed;     // not left out of the mix as muted
+    size_t event;   // the next sample of the block in which the envelope is to be looked at
 
     ALWAYS_INLINE Voice(Opl2Operator& slot, const SampleContext& s, bool leave_out_muted)
         : op(slot),
-          wave(s.tables.wave[slot.waveform]),
+          wave(s.tables.wave_points[slot.waveform]),
           phase(slot.phase << PHASE_TOP),
           increment(slot.increment << PHASE_TOP),
-          base(slot.fixed_attenuation +
-               ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo}))
+          base(base_of(slot, s))
     {
-        settle(leave_out_muted, slot.attention);
+        settle(s, leave_out_muted, slot.attention);
     }
 
-    ALWAYS_INLINE void settle(bool leave_out_muted, bool attention)
+    static ALWAYS_INLINE uint32_t base_of(const Opl2Operator& slot, const SampleContext& s)
+    {
+        return slot.fixed_attenuation +
+               ((s.tremolo >> slot.tremolo_shift) & -uint32_t{slot.tremolo});
+    }
+
+    ALWAYS_INLINE void attenuate(const SampleContext& s)
     {
         const uint32_t a = op.level + base;
-        shifted_attenuation = (a < LEVEL_MAX ? a : LEVEL_MAX) << 3;
+        linear = s.tables.linear + ((a < LEVEL_MAX ? a : LEVEL_MAX) << 3);
+    }
+
+    ALWAYS_INLINE void settle(const SampleContext& s, bool leave_out_muted, bool attention)
+    {
+        attenuate(s);
         watch = attention ? OPL2_RATE_ALWAYS : op.rate[static_cast<int>(op.envelope)];
         mixed = in_mix(leave_out_muted, op);
+    }
+
+    // A tremolo step.
+    void retremolo(const SampleContext& s)
+    {
+        base = base_of(op, s);
+        attenuate(s);
+    }
+
+    // The first sample from i on, before `to`, in which the envelope is to be looked at.
+    ALWAYS_INLINE void find_event(const BlockContext& b, size_t i, size_t to)
+    {
+        if (watch == 0) {
+            i = to;  // rate 0 never steps
+        } else if (watch != OPL2_RATE_ALWAYS) {
+            while (i < to && !b.steps[i][watch]) {
+                ++i;
+            }
+        }
+        event = i;
     }
 
     ALWAYS_INLINE uint32_t theta() const { return phase >> (PHASE_TOP + 9); }
 
     // Negative halves are the one's complement of the positive ones unless SYMMETRIC.
-    ALWAYS_INLINE int16_t output(const SampleContext& s, uint32_t theta) const
+    ALWAYS_INLINE int16_t output(uint32_t theta) const
     {
-        const int32_t w = static_cast<int16_t>(wave[theta & 0x3FF]);
-        const int magnitude = s.tables.linear[(w & 0x0FFF) + shifted_attenuation];
-        const int negate = w >> 15;  // 0 or all ones
+        const Opl2WavePoint& point = wave[theta & 0x3FF];
+        const int magnitude = linear[point.attenuation];
+        const int negate = point.negate;
         return static_cast<int16_t>(SYMMETRIC ? (magnitude ^ negate) - negate : magnitude ^ negate);
     }
 
@@ -926,7 +998,7 @@ struct Voice {
             const uint16_t level = op.level;
             const Opl2Envelope envelope = op.envelope;
             restart = advance_envelope(s, op);
-            settle(leave_out_muted, op.level != level || op.envelope != envelope);
+            settle(s, leave_out_muted, op.level != level || op.envelope != envelope);
         }
         phase = (restart ? 0 : phase) + increment;
     }
@@ -944,51 +1016,90 @@ struct ChannelVoices {
     Voice<SYMMETRIC> mod;
     Voice<SYMMETRIC> car;
     bool fm;
+    int fm_mask;  // all ones when the modulator's output goes into the carrier's phase
     int feedback_shift;
     int feedback_mask;
     int previous;
     int last;
-    int32_t late_mask;  // all ones when the carrier lands in the next sample's sum
 
     ALWAYS_INLINE ChannelVoices(Opl2Operator& m, Opl2Operator& c, const SampleContext& s,
-                                bool leave_out_muted, bool late_carrier)
+                                bool leave_out_muted)
         : mod(m, s, leave_out_muted),
           car(c, s, leave_out_muted),
           fm(!m.additive),
+          fm_mask(m.additive ? 0 : -1),
           feedback_shift(m.feedback ? 9 - m.feedback : 31),
           feedback_mask(m.feedback ? -1 : 0),
           previous(m.previous_output),
-          last(m.output),
-          late_mask(late_carrier ? -1 : 0)
+          last(m.output)
     {
     }
 
-    // One sample of the modulator: its output (heard in additive connection) into sum, and
-    // into out for the carrier.
-    ALWAYS_INLINE void modulate(const SampleContext& s, bool leave_out_muted, int32_t& sum,
-                                int16_t& out)
+    // The modulator's output, its phase moved by the average of its last two outputs.
+    ALWAYS_INLINE int16_t modulator_output() const
     {
         const uint32_t feedback =
             static_cast<uint32_t>(((last + previous) >> feedback_shift) & feedback_mask);
-        out = mod.output(s, mod.theta() + feedback);
-        if (!fm && mod.mixed) {
-            sum += out;
+        return mod.output(mod.theta() + feedback);
+    }
+
+    // Heard in additive connection.
+    ALWAYS_INLINE bool heard() const { return !fm && mod.mixed; }
+
+    // One sample of the modulator: its output (heard in additive connection) into sum, and
+    // into out what it adds to the carrier's phase.
+    ALWAYS_INLINE void modulate(const SampleContext& s, bool leave_out_muted, int32_t& sum,
+                                int16_t& out)
+    {
+        const int16_t output = modulator_output();
+        out = static_cast<int16_t>(output & fm_mask);
+        if (heard()) {
+            sum += output;
         }
         mod.advance(s, leave_out_muted);
         previous = last;
-        last = out;
+        last = output;
     }
 
-    // One sample of the carrier, modulated by the modulator's output of the same sample: into
-    // sum or, landing a sample late, into late_sum.
-    ALWAYS_INLINE void carry(const SampleContext& s, bool leave_out_muted, int16_t modulator,
-                             int32_t& sum, int32_t& late_sum)
+    // The same in a sample in which its envelope is not looked at; HEARD: some modulator of
+    // the block may be heard.
+    template <bool HEARD>
+    ALWAYS_INLINE void modulate_quietly(int32_t& sum, int16_t& out)
+    {
+        const int16_t output = modulator_output();
+        out = static_cast<int16_t>(output & fm_mask);
+        if (HEARD && heard()) {
+            sum += output;
+        }
+        mod.phase += mod.increment;
+        previous = last;
+        last = output;
+    }
+
+    // One sample of the channel in which neither envelope is looked at.
+    template <bool HEARD>
+    ALWAYS_INLINE void play_quietly(int32_t& sum, int32_t& carriers)
+    {
+        int16_t modulation;
+        modulate_quietly<HEARD>(sum, modulation);
+        carry_quietly(modulation, carriers);
+    }
+
+    // One sample of the carrier in which its envelope is not looked at.
+    ALWAYS_INLINE void carry_quietly(int16_t modulation, int32_t& sum)
     {
         if (car.mixed) {
-            const uint32_t modulation = fm ? static_cast<uint32_t>(modulator) : 0u;
-            const int32_t part = car.output(s, car.theta() + modulation);
-            sum += part & ~late_mask;
-            late_sum += part & late_mask;
+            sum += car.output(car.theta() + static_cast<uint32_t>(modulation));
+        }
+        car.phase += car.increment;
+    }
+
+    // One sample of the carrier, modulated as the modulator's sample says, into sum.
+    ALWAYS_INLINE void carry(const SampleContext& s, bool leave_out_muted, int16_t modulation,
+                             int32_t& sum)
+    {
+        if (car.mixed) {
+            sum += car.output(car.theta() + static_cast<uint32_t>(modulation));
         }
         car.advance(s, leave_out_muted);
     }
@@ -1002,74 +1113,115 @@ struct ChannelVoices {
     }
 };
 
-// Up to three channels side by side, in two passes: first the modulators, whose samples hang
-// on each other through their feedback, the three chains at once; then the carriers, which
-// nothing links from sample to sample. Sample i's parts are summed in registers and added to
-// sums[i], the carriers of channels 6-8 (with the quirk) to late_sums[i], the next sample's.
+// Up to three channels side by side over samples from to to of the block: the modulators,
+// whose samples hang on each other through their feedback, the three chains at once, and
+// beside them the carriers, which nothing links from sample to sample. Sample i's parts are
+// summed in registers and added to sums[i], the carriers' to carrier_sums[i]. The samples run
+// quietly, no envelope looked at, up to the next in which one is to be or the tremolo steps.
 template <int N, bool SYMMETRIC>
 void render_channels(const BlockContext& b, Opl2& chip, const int* channels, int32_t* sums,
-                     int32_t* late_sums, bool late, size_t n)
+                     int32_t* carrier_sums, size_t from, size_t to)
 {
     SampleContext s = b.sample;
+    s.tremolo = b.tremolo_at(from);
     const bool leave_out = b.leave_out_muted;
-    auto voices = [&](int i) {
+    auto voices = [&](int i) __attribute__((always_inline))
+    {
         const int channel = channels[i < N ? i : 0];
         const int m = MODULATOR_SLOT[channel];
-        return ChannelVoices<SYMMETRIC>(chip.slot[m], chip.slot[m + CARRIER_DISTANCE], s, leave_out,
-                                        late && channel >= 6);
+        return ChannelVoices<SYMMETRIC>(chip.slot[m], chip.slot[m + CARRIER_DISTANCE], s,
+                                        leave_out);
     };
     ChannelVoices<SYMMETRIC> a = voices(0);
     ChannelVoices<SYMMETRIC> c = voices(1);
     ChannelVoices<SYMMETRIC> d = voices(2);
-    int16_t modulator[3][BLOCK_MAX];
-    for (size_t i = 0; i < n; ++i) {
-        s.steps = b.steps[i];
-        int32_t sum = 0;
-        a.modulate(s, leave_out, sum, modulator[0][i]);
+    auto each = [&](auto&& f) __attribute__((always_inline))
+    {
+        f(a, 0);
         if constexpr (N > 1) {
-            c.modulate(s, leave_out, sum, modulator[1][i]);
+            f(c, 1);
         }
         if constexpr (N > 2) {
-            d.modulate(s, leave_out, sum, modulator[2][i]);
+            f(d, 2);
         }
-        sums[i] += sum;
-    }
-    for (size_t i = 0; i < n; ++i) {
+    };
+
+    bool heard = false;
+    each([&](auto& v, int) {
+        v.mod.find_event(b, from, to);
+        v.car.find_event(b, from, to);
+        heard |= v.heard();
+    });
+    size_t tremolo_step = b.next_tremolo_step(from);
+    for (size_t i = from; i < to;) {
+        size_t quiet = tremolo_step < to ? tremolo_step : to;
+        each([&](auto& v, int) {
+            quiet = v.mod.event < quiet ? v.mod.event : quiet;
+            quiet = v.car.event < quiet ? v.car.event : quiet;
+        });
+        if (heard) {
+            for (; i < quiet; ++i) {
+                int32_t sum = 0;
+                int32_t carriers = 0;
+                each([&](auto& v, int) { v.template play_quietly<true>(sum, carriers); });
+                sums[i] += sum;
+                carrier_sums[i] += carriers;
+            }
+        } else {
+            for (; i < quiet; ++i) {
+                int32_t sum = 0;
+                int32_t carriers = 0;
+                each([&](auto& v, int) { v.template play_quietly<false>(sum, carriers); });
+                carrier_sums[i] += carriers;
+            }
+        }
+        if (i == tremolo_step) {
+            s.tremolo = b.tremolo_at(i);
+            each([&](auto& v, int) {
+                v.mod.retremolo(s);
+                v.car.retremolo(s);
+            });
+            tremolo_step += TREMOLO_PERIOD;
+            continue;
+        }
+        if (i == to) {
+            break;
+        }
         s.steps = b.steps[i];
         int32_t sum = 0;
-        int32_t late_sum = 0;
-        a.carry(s, leave_out, modulator[0][i], sum, late_sum);
-        if constexpr (N > 1) {
-            c.carry(s, leave_out, modulator[1][i], sum, late_sum);
-        }
-        if constexpr (N > 2) {
-            d.carry(s, leave_out, modulator[2][i], sum, late_sum);
-        }
+        int32_t carriers = 0;
+        each([&](auto& v, int) {
+            int16_t modulation;
+            v.modulate(s, leave_out, sum, modulation);
+            v.carry(s, leave_out, modulation, carriers);
+        });
         sums[i] += sum;
-        late_sums[i] += late_sum;
+        carrier_sums[i] += carriers;
+        heard = false;
+        each([&](auto& v, int) {
+            if (v.mod.event == i) {
+                v.mod.find_event(b, i + 1, to);
+            }
+            if (v.car.event == i) {
+                v.car.find_event(b, i + 1, to);
+            }
+            heard |= v.heard();
+        });
+        ++i;
     }
-    a.store();
-    if constexpr (N > 1) {
-        c.store();
-    }
-    if constexpr (N > 2) {
-        d.store();
-    }
+    each([&](auto& v, int) { v.store(); });
 }
 
-// The active channels three by three.
 template <bool SYMMETRIC>
 void render_active(const BlockContext& b, Opl2& chip, const int* active, int count, int32_t* sums,
-                   int32_t* late_sums, bool late, size_t n)
+                   int32_t* carrier_sums, size_t from, size_t to)
 {
-    int first = 0;
-    for (; count - first >= 3; first += 3) {
-        render_channels<3, SYMMETRIC>(b, chip, active + first, sums, late_sums, late, n);
-    }
-    if (count - first == 2) {
-        render_channels<2, SYMMETRIC>(b, chip, active + first, sums, late_sums, late, n);
-    } else if (count - first == 1) {
-        render_channels<1, SYMMETRIC>(b, chip, active + first, sums, late_sums, late, n);
+    if (count == 3) {
+        render_channels<3, SYMMETRIC>(b, chip, active, sums, carrier_sums, from, to);
+    } else if (count == 2) {
+        render_channels<2, SYMMETRIC>(b, chip, active, sums, carrier_sums, from, to);
+    } else if (count == 1) {
+        render_channels<1, SYMMETRIC>(b, chip, active, sums, carrier_sums, from, to);
     }
 }
 
@@ -1115,11 +1267,62 @@ void render_idle_channel(const BlockContext& b, Opl2& chip, int channel, size_t 
     mod.output = static_cast<int16_t>(last);
 }
 
-void render_block(Opl2& chip, int32_t* sums, size_t n)
+// Channels 3g to 3g + 2 through the block, from pickup to pickup of their slots (the first
+// `taken` pickups of the queue are the block's).
+template <bool SYMMETRIC>
+void render_group(const BlockContext& b, Opl2& chip, int group, uint32_t taken, int32_t* sums,
+                  int32_t* carrier_sums, size_t n)
+{
+    uint32_t next = 0;
+    auto skip_others = [&] {
+        while (next < taken && queued(chip, next).slot / GROUP_SLOTS != group) {
+            ++next;
+        }
+    };
+    skip_others();
+    for (size_t from = 0; from < n;) {
+        while (next < taken && queued(chip, next).sample == b.first + from) {
+            apply_pickup(chip, queued(chip, next));
+            ++next;
+            skip_others();
+        }
+        const size_t to =
+            next < taken ? static_cast<size_t>(queued(chip, next).sample - b.first) : n;
+        int active[3];
+        int count = 0;
+        for (int channel = 3 * group; channel < 3 * group + 3; ++channel) {
+            if (idle_channel(b, chip, channel)) {
+                render_idle_channel(b, chip, channel, to - from);
+            } else {
+                active[count++] = channel;
+            }
+        }
+        render_active<SYMMETRIC>(b, chip, active, count, sums, carrier_sums, from, to);
+        from = to;
+    }
+}
+
+// Renders the block of n samples from chip.samples, or the part of it before a pickup that
+// ends every channel's block; returns the number of samples made.
+size_t render_block(Opl2& chip, int32_t* sums, size_t n)
 {
     const uint64_t k0 = chip.samples;
     if (chip.next_pickup <= k0) {
         apply_due_pickups(chip, k0);
+    }
+    uint32_t taken = 0;
+    for (; taken < chip.pickup_count; ++taken) {
+        const Opl2Pickup& p = queued(chip, taken);
+        if (p.sample >= k0 + n) {
+            break;
+        }
+        if (ends_every_block(p)) {
+            n = static_cast<size_t>(p.sample - k0);
+            while (taken > 0 && queued(chip, taken - 1).sample >= p.sample) {
+                --taken;
+            }
+            break;
+        }
     }
     start_lfo(chip, k0);
     const Opl2Tables& t = opl2_tables();
@@ -1128,34 +1331,42 @@ void render_block(Opl2& chip, int32_t* sums, size_t n)
         latch_envelope_timer(chip, k0 + i);
         steps[i] = t.envelope_step[(k0 + i) & 1][chip.envelope_shift][chip.envelope_counter_low];
     }
-    const BlockContext b{
+    BlockContext b{
         {t, steps[0], chip.tremolo, ~0u, (chip.quirks & OPL2_QUIRK_ONES_COMPLEMENT) ? 0 : 1, false},
         steps,
         (chip.quirks & OPL2_QUIRK_MUTED_LEFT_OUT) != 0,
+        k0,
+        static_cast<size_t>(((k0 - 1) | (TREMOLO_PERIOD - 1)) + 2 - k0),
+        {chip.tremolo},
     };
-    int32_t acc[BLOCK_MAX] = {};
-    int32_t late_acc[BLOCK_MAX] = {};
+    for (size_t j = 1; b.tremolo_step + (j - 1) * TREMOLO_PERIOD < n; ++j) {
+        b.tremolo[j] = tremolo_of(k0 + b.tremolo_step + (j - 1) * TREMOLO_PERIOD);
+    }
+    chip.tremolo = static_cast<uint8_t>(b.tremolo_at(n - 1));
+    int32_t acc[BLOCK_MAX];
+    int32_t late_acc[BLOCK_MAX];
+    std::memset(acc, 0, n * sizeof acc[0]);
+    std::memset(late_acc, 0, n * sizeof late_acc[0]);
+    // The carriers of channels 6-8 land in the next sample's sum.
     const bool late = chip.quirks & OPL2_QUIRK_LATE_CARRIERS_6_8;
-    int active[9];
-    int count = 0;
-    for (int channel = 0; channel < 9; ++channel) {
-        if (idle_channel(b, chip, channel)) {
-            render_idle_channel(b, chip, channel, n);
+    for (int group = 0; group < 3; ++group) {
+        int32_t* carrier_sums = late && group == 2 ? late_acc : acc;
+        if (b.sample.symmetric) {
+            render_group<true>(b, chip, group, taken, acc, carrier_sums, n);
         } else {
-            active[count++] = channel;
+            render_group<false>(b, chip, group, taken, acc, carrier_sums, n);
         }
     }
-    if (b.sample.symmetric) {
-        render_active<true>(b, chip, active, count, acc, late_acc, late, n);
-    } else {
-        render_active<false>(b, chip, active, count, acc, late_acc, late, n);
-    }
+    chip.pickup_head = (chip.pickup_head + taken) & (OPL2_PICKUP_QUEUE - 1);
+    chip.pickup_count -= taken;
+    chip.next_pickup = chip.pickup_count ? queued(chip, 0).sample : UINT64_MAX;
     sums[0] = acc[0] + chip.late_carriers;
     for (size_t i = 1; i < n; ++i) {
         sums[i] = acc[i] + late_acc[i - 1];
     }
     chip.late_carriers = late_acc[n - 1];
     chip.samples = k0 + n;
+    return n;
 }
 
 }  // namespace
@@ -1307,7 +1518,7 @@ void opl2_generate_sums(Opl2& chip, int32_t* sums, int16_t* out, size_t n)
     for (size_t done = 0; done < n;) {
         size_t m = block_length(chip, n - done);
         if (m > 0 && !chip.sample_by_sample && block_path_fits(chip)) {
-            render_block(chip, sums + done, m);
+            m = render_block(chip, sums + done, m);
         } else {
             m = 1;
             sums[done] = opl2_step(chip);
@@ -1330,7 +1541,7 @@ void opl2_generate(Opl2& chip, int16_t* samples, size_t n)
     for (size_t done = 0; done < n;) {
         size_t m = block_length(chip, n - done);
         if (m > 0 && !chip.sample_by_sample && block_path_fits(chip)) {
-            render_block(chip, sums, m);
+            m = render_block(chip, sums, m);
         } else {
             m = 1;
             sums[0] = opl2_step(chip);

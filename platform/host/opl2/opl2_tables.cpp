@@ -66,6 +66,9 @@ Opl2Tables build()
                 rule == '0' ? OPL2_WAVE_MUTED
                             : static_cast<uint16_t>(t.log_sine[index] |
                                                     (rule == '-' ? OPL2_WAVE_NEGATIVE : 0));
+            t.wave_points[waveform][theta] = {
+                static_cast<uint16_t>(t.wave[waveform][theta] & ~OPL2_WAVE_NEGATIVE),
+                static_cast<int16_t>(rule == '-' ? -1 : 0)};
         }
     }
     for (int a = 0; a < 8192; ++a) {

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// A point of a waveform as the block path reads it: the attenuation (OPL2_WAVE_MUTED where
+// silent) and, beside it, 0 or all ones where the output is negated; two loads, no unpacking.
+struct Opl2WavePoint {
+    uint16_t attenuation;
+    int16_t negate;
+};
+
 struct Opl2Tables {
     // Quarter-wave log-sine: attenuation of sin((x + 0.5) * pi / 512) in 1/256 octave units.
     uint16_t log_sine[256];
@@ -15,6 +22,8 @@ struct Opl2Tables {
     // in the falling quarters), OPL2_WAVE_NEGATIVE where the output is negated, and
     // OPL2_WAVE_MUTED where the waveform outputs 0.
     uint16_t wave[4][1024];
+    // The same, split.
+    Opl2WavePoint wave_points[4][1024];
     // mantissa[a & 0xFF] >> (a >> 8): the linear magnitude of an attenuation a, the log-sine
     // of a phase plus an envelope's (up to 0xFFF + 511 * 8, so the sum needs no clamp); 0 from
     // a = 3072 on.
