@@ -154,6 +154,7 @@ class Session:
         self.sound = sound
         self.processes = []
         self.window = None
+        self.displays_tried = set()
 
     # ---- Life cycle ----
 
@@ -162,8 +163,11 @@ class Session:
         signal.signal(signal.SIGTERM, _on_timeout)
         signal.alarm(self.timeout_s)
         # On a crowded machine DOSBox now and then cannot open its fresh X display, or comes up
-        # without its window: start again on another before giving up.
+        # without its window: start again, a moment later and on another display, before
+        # giving up.
         for attempt in range(3):
+            if attempt:
+                time.sleep(attempt)
             self.root = tempfile.mkdtemp(prefix="dosbox-")
             try:
                 self._start()
@@ -197,6 +201,8 @@ class Session:
 
     def _describe(self):
         """What a failed check leaves to look at: the drive's files and DOSBox's own words."""
+        if getattr(self, "display", None):
+            print("display:", self.display)
         drive = getattr(self, "drive", None)
         if drive and os.path.isdir(drive):
             print("drive:", " ".join(sorted(os.listdir(drive))))
@@ -262,9 +268,10 @@ class Session:
         # numbers until one Xvfb holds its lock; -displayfd says when it listens.
         first = 100 + os.getpid() % 400
         for number in list(range(first, 1000)) + list(range(100, first)):
-            if os.path.exists(f"/tmp/.X{number}-lock") or \
+            if number in self.displays_tried or os.path.exists(f"/tmp/.X{number}-lock") or \
                     os.path.exists(f"/tmp/.X11-unix/X{number}"):
                 continue
+            self.displays_tried.add(number)
             read_end, write_end = os.pipe()
             xvfb = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
