@@ -833,7 +833,7 @@ bool block_path_fits(const Opl2& chip)
     for (int s = 12; s < 18; ++s) {
         const uint8_t* reg = chip.slot[s].reg;
         if ((reg[OPL2_FIELD_BD] | reg[OPL2_FIELD_RHYTHM] | reg[OPL2_FIELD_KEY_RHYTHM] |
-             reg[OPL2_FIELD_FEEDBACK_RHYTHM]) &
+             reg[OPL2_FIELD_LATCH] | reg[OPL2_FIELD_FEEDBACK_RHYTHM]) &
             BD_RHYTHM) {
             return false;
         }
